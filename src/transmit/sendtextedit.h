@@ -1,0 +1,35 @@
+#pragma once
+
+// SendTextEdit: a text box for data to be sent (the send box, the Send Later command box) that
+// gives back exactly the characters it holds. A plain text box would turn a lone CR or LF into
+// a line break and lose the difference, and hides control characters; here a line break the
+// user types or pastes stands for CR LF, while characters set through setExactText() or copied
+// between these boxes keep their codes. Such characters (controls, a lone CR or LF, no-break
+// space, soft hyphen, and the few codes the document would treat as breaks or objects) are held
+// as one labelled box each ("LF", "ESC", "A0"), never as text the user could type.
+
+#include <QPlainTextEdit>
+#include <QTextObjectInterface>
+
+class SendTextEdit : public QPlainTextEdit, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    explicit SendTextEdit(QWidget* parent = nullptr);
+
+    // The box's characters; each line break is CR LF.
+    QString exactText() const;
+    // Replaces the box's text (not undoable, caret at the start); a CR LF pair becomes a line
+    // break, every other character is kept as itself.
+    void setExactText(const QString& text);
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    QSizeF intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format) override;
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int posInDocument,
+                    const QTextFormat& format) override;
+};
