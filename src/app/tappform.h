@@ -17,6 +17,7 @@
 #include "base/appenvironment.h"
 #include "port/portsession.h"
 #include "receive/receivestamper.h"
+#include "receive/trafficlogwriter.h"
 #include "transmit/filelistmodel.h"
 #include "transmit/sendformat.h"
 #include "transmit/sendlaterscheduler.h"
@@ -97,8 +98,16 @@ public:
     QString LastBrowseFolder;
     // Reads everything that has arrived (bounded per call), counting every byte read.
     QString ComOku();
-    // Appends one entry to today's "incoming" or "outgoing" log file; silent on failure.
+    // Queues one entry for today's "incoming" or "outgoing" log file and returns at once; the
+    // log's own thread writes it. A failed write or a full queue is noted in the status bar,
+    // once per logging session, never in a message box.
     void LogKaydet(const QString& appendStr, const QString& fileNameType);
+    // How the log reaches the disk, its queue's bound and how long a quit waits for it; read
+    // when logging first starts, so tests can stand in a slow disk before that.
+    TrafficLogWriter::Options trafficLogOptions;
+    // Waits until every log entry queued so far is written (or has failed), at most until
+    // `deadline`; true when nothing is left.
+    bool waitLogWritten(QDeadlineTimer deadline);
 
     // The one send routine: `str` in the current send format, in chunks of at most 32 bytes
     // with 50 ms between them, counted, shown and logged; reports its own failures.
@@ -371,6 +380,11 @@ private:
     ReadView readView() const;
     // Shows the pending text with the times it was read, adding what is shown to `shown`.
     void showStampedPending(ReadView view, QString* shown);
+    // The traffic log's writer, made on first use from trafficLogOptions.
+    TrafficLogWriter& logWriter();
+    // Puts what the writer reported into the log's status note (on the window's thread).
+    void showLogProblem(const TrafficLogProblem& problem);
+    void showLogNote();
 
     AppEnvironment m_env;
     std::unique_ptr<SettingsStore> m_settings;
@@ -394,4 +408,12 @@ private:
     // Which Send Later entries are due, and when to look next; with the Send Later window.
     std::unique_ptr<SendLaterScheduler> m_sendLaterScheduler;
     WallClockWatcher* m_wallClock = nullptr; // aims the Send Later tick again when the clock is set
+    // The traffic log's thread and queue; its report reaches the window as a posted call.
+    std::unique_ptr<TrafficLogWriter> m_logWriter;
+    // The status bar's note about the log, made when there is first something to say; what
+    // it says in this logging session: why a write failed, and whether entries were dropped.
+    StatusText* m_logNote = nullptr;
+    QString m_logFailure;
+    qsizetype m_logFailureFolderFrom = 0, m_logFailureFolderLength = 0;
+    bool m_logDropped = false;
 };

@@ -7,10 +7,12 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -154,7 +156,86 @@ void TAppForm::Timestamps1Click() {
 }
 
 void TAppForm::LogKaydet(const QString& appendStr, const QString& fileNameType) {
-    appendTrafficLog(EditLogDir->text(), m_env.clock().date(), fileNameType, appendStr);
+    const bool queued = logWriter().enqueue(EditLogDir->text(), m_env.clock().date(), fileNameType,
+                                            appendStr.toUtf8());
+    if (!queued && m_logDropped)
+        showLogNote(); // the note's count of dropped bytes goes on
+}
+
+bool TAppForm::waitLogWritten(QDeadlineTimer deadline) {
+    return !m_logWriter || m_logWriter->waitIdle(deadline);
+}
+
+TrafficLogWriter& TAppForm::logWriter() {
+    if (!m_logWriter) {
+        TrafficLogWriter::Options options = trafficLogOptions;
+        // Posted: the writer's thread must never wait for the window. The writer drops this
+        // callback before the window goes, and posted calls die with the window.
+        options.report = [this](const TrafficLogProblem& problem) {
+            QMetaObject::invokeMethod(
+                this, [this, problem] { showLogProblem(problem); }, Qt::QueuedConnection);
+        };
+        m_logWriter = std::make_unique<TrafficLogWriter>(std::move(options));
+    }
+    return *m_logWriter;
+}
+
+namespace {
+// Why the log could not be written, after "Cannot write the log to FOLDER: ".
+QString logFailureReason(const TrafficLogError& error) {
+    const QString file = QFileInfo(error.path).fileName();
+    switch (error.kind) {
+    case TrafficLogError::FolderNotMade:
+        return QStringLiteral("the folder cannot be created (") + qt_error_string(error.sysErrno) +
+               QLatin1Char(')');
+    case TrafficLogError::NotOpened:
+        return QStringLiteral("cannot open \"") + file + QStringLiteral("\" (") +
+               qt_error_string(error.sysErrno) + QLatin1Char(')');
+    case TrafficLogError::NotRegular:
+        return QLatin1Char('"') + file + QStringLiteral("\" is not a regular file");
+    case TrafficLogError::NotWritten:
+        return qt_error_string(error.sysErrno);
+    case TrafficLogError::NoFolder:
+    case TrafficLogError::None:
+        break;
+    }
+    return QStringLiteral("no folder is set");
+}
+} // namespace
+
+void TAppForm::showLogProblem(const TrafficLogProblem& problem) {
+    if (problem.kind == TrafficLogProblem::Dropped) {
+        m_logDropped = true;
+    } else {
+        // The folder named, or none when it is empty.
+        const QString lead = problem.folder.isEmpty() ? QStringLiteral("Cannot write the log")
+                                                      : QStringLiteral("Cannot write the log to ");
+        m_logFailure =
+            lead + problem.folder + QStringLiteral(": ") + logFailureReason(problem.error);
+        m_logFailureFolderFrom = lead.size();
+        m_logFailureFolderLength = problem.folder.size();
+    }
+    showLogNote();
+}
+
+void TAppForm::showLogNote() {
+    if (!m_logNote) {
+        m_logNote = new StatusText(QString(), 200, StatusBar1);
+        m_logNote->setObjectName(QStringLiteral("StatusBarLogNote"));
+        StatusBar1->addPermanentWidget(m_logNote, 1);
+    }
+    QString text = m_logFailure;
+    if (m_logDropped) {
+        if (!text.isEmpty())
+            text += QStringLiteral("; ");
+        text += QString::number(m_logWriter ? m_logWriter->droppedBytes() : 0) +
+                QStringLiteral(" bytes of the log were dropped: the disk is too slow");
+    }
+    // A long folder gives way in its middle, so the reason stays readable; the tooltip holds
+    // the whole text.
+    m_logNote->setTextEliding(text, m_logFailureFolderFrom,
+                              m_logFailure.isEmpty() ? 0 : m_logFailureFolderLength);
+    m_logNote->show();
 }
 
 void TAppForm::ButtonLogClick() {
@@ -163,6 +244,14 @@ void TAppForm::ButtonLogClick() {
     for (QWidget* w : {static_cast<QWidget*>(Label6), static_cast<QWidget*>(EditLogDir),
                        static_cast<QWidget*>(Button7)})
         w->setEnabled(start);
+    // Stopping loses nothing: what is queued is still written. A new session may report again.
+    if (start) {
+        logWriter().startSession();
+        m_logFailure.clear();
+        m_logDropped = false;
+        if (m_logNote)
+            m_logNote->hide();
+    }
 }
 
 void TAppForm::Button7Click() {

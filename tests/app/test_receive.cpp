@@ -1,11 +1,14 @@
+#include "app/statustext.h"
 #include "port/linuxserialdevice.h"
 #include "receive/readpane.h"
 #include "receive/trafficlog.h"
 #include "support/appformfixture.h"
+#include "support/files.h"
 #include "support/pseudoterminal.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,12 +16,41 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
 #include <sys/ioctl.h>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// A disk under the log that holds every append until it is released, then writes it as the
+// real one does. Shared with the log's thread, which may outlive the window.
+struct HeldDisk {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+
+    void release() {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+    static TrafficLogWriter::AppendFunction appendThrough(std::shared_ptr<HeldDisk> disk) {
+        return [disk](const QString& directory, const QDate& date, const QString& kind,
+                      const QByteArray& utf8) {
+            std::unique_lock lock(disk->mutex);
+            disk->released.wait(lock, [&] { return disk->open; });
+            return appendTrafficLog(directory, date, kind, utf8);
+        };
+    }
+};
 
 class ReceiveWindow : public AppFormFixture {
 protected:
@@ -49,7 +81,9 @@ protected:
         form->EditLogDir->setText(logDir);
     }
 
+    // The incoming log once everything queued for it is written.
     QByteArray incomingLog() const {
+        EXPECT_TRUE(form->waitLogWritten(QDeadlineTimer(10s)));
         QFile file(trafficLogPath(logDir, QDate(2026, 3, 1), "incoming"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -211,7 +245,101 @@ TEST_F(ReceiveWindow, NothingIsLoggedWhileLoggingIsOff) {
     form->EditLogDir->setText(logDir);
     receive("AB");
     form->TimerDisplayTimer();
+    EXPECT_TRUE(form->waitLogWritten(QDeadlineTimer(10s)));
     EXPECT_FALSE(QDir(logDir).exists());
+}
+
+// A disk that stalls under the log holds neither reading nor the pane: what arrives is shown
+// at once, and the log gets all of it, in order, once the disk is back, also what was queued
+// before Stop Logging.
+TEST_F(ReceiveWindow, AStalledDiskUnderTheLogHoldsNeitherReadingNorThePane) {
+    const auto disk = std::make_shared<HeldDisk>();
+    const auto releaseOnExit = qScopeGuard([disk] { disk->release(); });
+    form->trafficLogOptions.append = HeldDisk::appendThrough(disk);
+    startLogging();
+    for (const char* bytes : {"AB", "CD", "EF"}) {
+        receive(bytes);
+        form->TimerDisplayTimer();
+    }
+    form->ButtonLogClick(); // Stop Logging
+    receive("GH");
+    form->TimerDisplayTimer();
+    EXPECT_EQ(form->Memo1->toPlainText(), "ABCDEFGH");
+    EXPECT_EQ(form->BytesReadCount, 8u);
+    EXPECT_FALSE(form->waitLogWritten(QDeadlineTimer(0)));
+    EXPECT_FALSE(QFile::exists(trafficLogPath(logDir, QDate(2026, 3, 1), "incoming")));
+
+    disk->release();
+    EXPECT_EQ(incomingLog(), "ABCDEF");
+}
+
+// Closing the window while the disk under the log is stalled does not hang; the entry is
+// still written once the disk is back, as long as the program runs.
+TEST_F(ReceiveWindow, ClosingWithAStalledDiskUnderTheLogDoesNotHang) {
+    const auto disk = std::make_shared<HeldDisk>();
+    const auto releaseOnExit = qScopeGuard([disk] { disk->release(); });
+    form->trafficLogOptions.append = HeldDisk::appendThrough(disk);
+    form->trafficLogOptions.quitWait = 50ms;
+    startLogging();
+    receive("AB");
+    form->TimerDisplayTimer();
+    form.reset(); // returns although the disk holds the entry
+
+    disk->release();
+    const QString log = trafficLogPath(logDir, QDate(2026, 3, 1), "incoming");
+    const QDeadlineTimer deadline(10s);
+    while (readBytes(log) != "AB" && !deadline.hasExpired())
+        QThread::msleep(10);
+    EXPECT_EQ(readBytes(log), "AB");
+}
+
+// A log that cannot be written is noted in the status bar, never in a message box, with the
+// folder and the reason; the next Start Logging clears the note and may note it again.
+TEST_F(ReceiveWindow, AnUnwritableLogIsNotedInTheStatusBar) {
+    logDir = tmp.filePath("plain");
+    writeBytes(logDir, "");
+    startLogging();
+    receive("AB");
+    form->TimerDisplayTimer();
+    ASSERT_TRUE(form->waitLogWritten(QDeadlineTimer(10s)));
+    QCoreApplication::processEvents(); // the log's report is posted to the window
+    const auto* note = form->findChild<StatusText*>("StatusBarLogNote");
+    ASSERT_TRUE(note);
+    const QString said =
+        "Cannot write the log to " + logDir + ": the folder cannot be created (Not a directory)";
+    EXPECT_EQ(note->text(), said);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    form->ButtonLogClick();
+    form->ButtonLogClick(); // stopped and started again: a new session
+    EXPECT_TRUE(note->isHidden());
+    receive("CD");
+    form->TimerDisplayTimer();
+    ASSERT_TRUE(form->waitLogWritten(QDeadlineTimer(10s)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), said);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// When the log's queue is full, entries are dropped whole and the status bar counts the bytes
+// dropped in this session; the pane loses nothing.
+TEST_F(ReceiveWindow, DroppedLogEntriesAreCountedInTheStatusBar) {
+    form->trafficLogOptions.maxQueuedBytes = 0; // no room: every entry is dropped
+    startLogging();
+    receive("AB");
+    form->TimerDisplayTimer();
+    QCoreApplication::processEvents();
+    const auto* note = form->findChild<StatusText*>("StatusBarLogNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), "2 bytes of the log were dropped: the disk is too slow");
+    receive("CDE");
+    form->TimerDisplayTimer();
+    EXPECT_EQ(note->text(), "5 bytes of the log were dropped: the disk is too slow");
+    EXPECT_EQ(form->Memo1->toPlainText(), "ABCDE");
+    EXPECT_FALSE(QFile::exists(trafficLogPath(logDir, QDate(2026, 3, 1), "incoming")));
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 // Options > Timestamps: each line is stamped with the time its first bytes were read (the
