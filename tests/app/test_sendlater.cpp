@@ -316,7 +316,9 @@ TEST_F(SendLaterWindow, ClosingTheMainWindowEndsTheProgramWithTheWindowOpen) {
     form->show();
     form->SendLater2Click();
     QTimer::singleShot(50, form.get(), [this] { form->close(); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); }); // the loop would go on
+    // The loop would go on. Tied to this test: left behind, it would end a later test's loop.
+    QObject thisTest;
+    QTimer::singleShot(5000, &thisTest, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
