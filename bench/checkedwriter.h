@@ -2,9 +2,10 @@
 
 // CheckedWriter: the far end of a line that sends without pause. A thread of its own writes a
 // stream of bytes in which any lost, doubled or swapped byte shows (CheckStream) to a
-// pseudo-terminal's master in blocking writes of 4 KiB, as fast as the terminal takes them,
-// up to kFullSpeedBytes; after that one write every 4 ms (about 1 MB/s, a fast UART) until it is
-// stopped, so a command that outlasts the fast part still has data arriving. While recording it
+// pseudo-terminal's master in blocking writes of 4 KiB: one every 4 ms (about 1 MB/s, a fast
+// UART) until it is stopped, and from the start of recording on as fast as the terminal takes
+// them for kFullSpeedBytes, so that a command meets a flood and one that outlasts it still has
+// data arriving, without piling up more than the pane can show soon after. While recording it
 // keeps the longest single write: how long the far end was held up.
 
 #include <algorithm>
@@ -43,6 +44,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_recording = true;
         m_worst = Clock::duration::zero();
+        m_fullSpeedUntil = m_sent + kFullSpeedBytes;
     }
     // The longest write that ended while recording, in milliseconds.
     double stopRecording() {
@@ -81,7 +83,7 @@ private:
             m_sent += at;
             if (at < kWrite)
                 break; // the terminal is gone
-            if (m_sent >= kFullSpeedBytes) {
+            if (m_sent >= m_fullSpeedUntil) {
                 nextPaced = std::max(nextPaced + std::chrono::milliseconds(4), end);
                 std::this_thread::sleep_until(nextPaced);
             }
@@ -96,5 +98,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
     std::atomic<long long> m_sent{0};
+    std::atomic<long long> m_fullSpeedUntil{0};
     std::thread m_thread; // last: starts once everything above is ready
 };

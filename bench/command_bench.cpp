@@ -40,6 +40,9 @@ namespace {
 
 enum class Command { Find, Save, Copy };
 
+// A command that has not ended by then never will.
+constexpr qint64 kGiveUpMs = 10 * 60 * 1000;
+
 const struct {
     const char* arg;
     const char* figure;
@@ -89,11 +92,11 @@ void postKey(QWidget* to, QChar c) {
             to, new QKeyEvent(type, c.toUpper().unicode(), Qt::NoModifier, QString(c)));
 }
 
-// Whether the find bar shows a finished count ("3 of 17", "17 matches", "No matches") rather
-// than nothing or a count still going on.
+// Whether the find bar shows a finished count ("3 of 17", "17 matches", "No matches"; digits
+// may be grouped) rather than nothing or a count still going on.
 bool findCountShown(TAppForm& form) {
     static const QRegularExpression shown(
-        QStringLiteral("^(No matches|1 match|\\d+ matches|\\d+ of \\d+)$"));
+        QStringLiteral("^(No matches|1 match|\\d[\\d,.]* (matches|of \\d[\\d,.]*))$"));
     const QLabel* count = findCount(form);
     return count && shown.match(count->text()).hasMatch();
 }
@@ -180,7 +183,7 @@ int runCommand(Command command, int mib) {
     ResponseProbe probe;
     InputQueueMonitor queue(window.slave);
     CheckedWriter writer(window.master);
-    // Half a second of steady stream first, then the command.
+    // Half a second of steady stream first, then the command, met by a flood.
     QElapsedTimer streaming;
     streaming.start();
     runUntil([&] { return streaming.elapsed() >= 500; });
@@ -203,7 +206,6 @@ int runCommand(Command command, int mib) {
             break;
         }
     });
-    constexpr qint64 kGiveUpMs = 30 * 60 * 1000;
     runUntil([&] {
         return commandEnded(command, form, savePath, observed) ||
                commandClock.elapsed() > kGiveUpMs;
@@ -277,15 +279,16 @@ int typeKeys(int mib) {
         });
         // The count is shown once it has stayed a finished count for 300 ms.
         QString last;
-        QElapsedTimer stable;
+        QElapsedTimer stable, waiting;
         stable.start();
+        waiting.start();
         runUntil([&] {
             const QString now = findCount(form)->text();
             if (now != last || !findCountShown(form) || qsizetype(keyMs.size()) <= i) {
                 last = now;
                 stable.restart();
             }
-            return stable.elapsed() >= 300;
+            return stable.elapsed() >= 300 || waiting.elapsed() > kGiveUpMs;
         });
         blockedMs = std::max(blockedMs, probe.stopRecording());
     }
