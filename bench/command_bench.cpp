@@ -34,6 +34,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <poll.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -159,6 +162,15 @@ void runUntil(const std::function<bool()>& done) {
     loop.exec();
 }
 
+// Reads and drops what waits on `terminal` until `done` says so.
+void drainUntil(int terminal, const std::function<bool()>& done) {
+    char buffer[65536];
+    pollfd readable{terminal, POLLIN, 0};
+    while (!done())
+        if (::poll(&readable, 1, 10) == 1 && ::read(terminal, buffer, sizeof buffer) <= 0)
+            break;
+}
+
 int runCommand(Command command, int mib) {
     const auto* which = std::find_if(std::begin(kCommands), std::end(kCommands),
                                      [&](const auto& c) { return c.command == command; });
@@ -233,6 +245,8 @@ int runCommand(Command command, int mib) {
         return (writer.done() && shown >= before + 3 * writer.sent()) || still.elapsed() > 10000;
     });
     const Arrived arrived = checkArrived(*form.Memo1, before);
+    // A window that stopped reading would hold the writer in its last write for good.
+    drainUntil(window.slave, [&] { return writer.done(); });
 
     const char* figure = name.constData();
     std::printf("%s_window_blocked_ms %.0f (goal: <= 50)\n", figure, blockedMs);
