@@ -1,4 +1,5 @@
-// The main window's receive path: the read and display ticks, and the traffic log controls.
+// The main window's receive path: taking what the port reader has read, the display tick,
+// and the traffic log controls.
 
 #include "app/tappform.h"
 #include "receive/bytecodecs.h"
@@ -15,11 +16,14 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
-// One tick takes at most this much, so a flood of data cannot stall the window; what is left
-// keeps the descriptor readable, so the next tick follows as soon as other events are handled.
+// One wake-up of the window takes at most about this much from the reader, so appending a
+// backlog cannot stall the window; what is left keeps the reader's wake descriptor readable,
+// so the next one follows as soon as other events are handled.
 constexpr qint64 kMaxReadPerTick = 1 << 20;
-constexpr qint64 kReadChunk = 64 * 1024;
 // Text waiting for the display tick is shown at once when it reaches this much: a fast line
 // would otherwise pile up a tick's worth of it, at two bytes a character, on top of the pane.
 constexpr qsizetype kMaxPending = 512 * 1024;
@@ -32,39 +36,54 @@ void TAppForm::connectReceiveHandlers() {
     connect(Button7, &QPushButton::clicked, this, &TAppForm::Button7Click);
 }
 
-QString TAppForm::ComOku() {
-    QByteArray bytes;
-    SerialDevice* port = PortHandle();
-    if (!port)
-        return QString();
-    char buffer[kReadChunk];
-    while (bytes.size() < kMaxReadPerTick) {
-        DeviceError error;
-        const qint64 n = port->read(buffer, kReadChunk, &error);
-        if (n < 0 && error.kind == DeviceError::NotFound) {
-            // Gone: its descriptor would stay readable and spin the window; stop reading it.
-            portWentAway();
-            break;
-        }
-        if (n <= 0) // nothing more has arrived, or a failed read: silent either way
-            break;
-        bytes.append(buffer, n);
-        BytesReadCount += quint64(n);
+qint64 TAppForm::ComOku() {
+    PortReader* reader = m_port.reader();
+    if (!reader)
+        return 0;
+    const PortReader::Batch batch = reader->take(kMaxReadPerTick);
+    takeReceived(batch, *reader);
+    // Everything read before the device went away has been taken: let go of it. A failed
+    // read that is not the device going away stays silent, as it always was.
+    if (batch.ended)
+        portWentAway();
+    return batch.bytes;
+}
+
+void TAppForm::takeReceived(const PortReader::Batch& batch, const PortReader& reader) {
+    if (batch.lost > 0) {
+        m_lostBytes += batch.lost;
+        const QString lost =
+            QStringLiteral("%1 bytes lost: the window could not keep up").arg(m_lostBytes);
+        qWarning("%s", qUtf8Printable(lost));
+        showConnectedStatus(QStringLiteral(" (") + lost + QStringLiteral(")"));
     }
-    // Each byte is one character of the same code (Latin-1).
-    return QString::fromLatin1(bytes);
+    if (batch.chunks.empty())
+        return;
+    const bool stamping = Timestamps1->isChecked();
+    // Each chunk's read time on the window's clock: its time now, less how long ago the
+    // reader read the chunk.
+    const QDateTime clockNow = stamping ? m_env.clock() : QDateTime();
+    const PortReader::Clock::time_point readerNow =
+        stamping ? reader.now() : PortReader::Clock::time_point();
+    for (const PortReader::Chunk& chunk : batch.chunks) {
+        if (stamping) {
+            const auto ago =
+                std::chrono::duration_cast<std::chrono::milliseconds>(readerNow - chunk.readAt);
+            m_pendingReadTimes.append(
+                {PendingReceived.size(), clockNow.addMSecs(-std::max<qint64>(ago.count(), 0))});
+        }
+        // Each byte is one character of the same code (Latin-1).
+        PendingReceived.append(QLatin1StringView(chunk.bytes));
+    }
+    BytesReadCount += quint64(batch.bytes);
 }
 
 void TAppForm::TimerReadPortTimer() {
-    const QString received = ComOku();
-    if (!received.isEmpty()) {
-        if (Timestamps1->isChecked())
-            m_pendingReadTimes.append({PendingReceived.size(), m_env.clock()});
-        PendingReceived += received;
-        wakeDisplay();
-        if (PendingReceived.size() >= kMaxPending)
-            TimerDisplayTimer();
-    }
+    if (ComOku() == 0)
+        return;
+    wakeDisplay();
+    if (PendingReceived.size() >= kMaxPending)
+        TimerDisplayTimer();
 }
 
 void TAppForm::wakeDisplay() {

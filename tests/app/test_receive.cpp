@@ -20,9 +20,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
-#include <sys/ioctl.h>
+#include <thread>
 
 namespace {
 
@@ -57,13 +60,35 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pty.isValid());
         TAppForm& f = createForm();
+        // The reader's clock stands still: bytes are stamped with the window's clock as it
+        // was when the window took them, which the tests set.
+        f.readerOptions.now = [] { return PortReader::Clock::time_point(); };
         f.ComboBox1->setEditText(pty.slavePath());
         f.ButtonConnect->click();
         ASSERT_TRUE(f.PortConnected);
     }
 
+    PortReader& reader() const { return *form->portSession().reader(); }
+
+    // Waits on the window's thread, handling no events (as a window busy with a long task
+    // would), until `done`.
+    static bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!done() && !deadline.hasExpired())
+            QThread::msleep(1);
+        return done();
+    }
+
+    // Waits while the window runs its events until `done`.
+    static bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
     // Sends `bytes` from the other end, as fast as the pair takes them, and runs read ticks
-    // until they have all arrived.
+    // until the window has taken them all from the reader.
     void receive(const QByteArray& bytes) {
         const qsizetype want = form->PendingReceived.size() + bytes.size();
         qsizetype sent = 0;
@@ -170,13 +195,8 @@ TEST_F(ReceiveWindow, CountersRefreshOnEveryTickWithoutTouchingThePane) {
 TEST_F(ReceiveWindow, OneTickTakesEverythingThatHasArrived) {
     QByteArray burst(200 * 1024, 'x');
     pty.write(burst.left(4096));
-    // Wait until all of it waits in the line, then take one tick.
-    const int fd = static_cast<LinuxSerialDevice*>(form->PortHandle())->fd();
-    int waiting = 0;
-    for (const QDeadlineTimer deadline(3000); waiting < 4096 && !deadline.hasExpired();) {
-        ::ioctl(fd, FIONREAD, &waiting);
-        QThread::msleep(1);
-    }
+    // Wait until all of it waits for the window, then take one tick.
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == 4096; }));
     form->TimerReadPortTimer();
     EXPECT_EQ(form->PendingReceived.size(), 4096) << "not 8 bytes a tick";
     receive(burst.mid(4096)); // far more than a pty buffer: nothing is lost
@@ -186,7 +206,9 @@ TEST_F(ReceiveWindow, OneTickTakesEverythingThatHasArrived) {
 }
 
 TEST_F(ReceiveWindow, PendingTextOutlivesADisconnect) {
-    receive("late");
+    receive("la");
+    pty.write("te"); // read, but not yet taken by the window
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == 2; }));
     form->ButtonConnect->click(); // disconnect before the display tick
     EXPECT_FALSE(form->PortConnected);
     EXPECT_EQ(form->PendingReceived, "late");
@@ -199,12 +221,79 @@ TEST_F(ReceiveWindow, PendingTextOutlivesADisconnect) {
 
 TEST_F(ReceiveWindow, AVanishedDeviceReadsNothingQuietly) {
     pty.closeMaster();
+    ASSERT_TRUE(waitFor([&] { return reader().hasEnded(); }));
     for (int i = 0; i < 200; ++i)
         form->TimerReadPortTimer();
     form->TimerDisplayTimer();
     EXPECT_TRUE(form->Memo1->isEmpty());
     EXPECT_TRUE(form->PortConnected);
+    EXPECT_TRUE(form->DeviceGone);
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A window busy for a long time (a long save or search stands for it here) stops no reading:
+// the other end is never held up, and every byte arrives in the pane in order afterwards.
+TEST_F(ReceiveWindow, ABusyWindowHoldsUpNoWriterAndLosesNothing) {
+    QByteArray data;
+    for (int i = 0; data.size() < 256 * 1024; ++i) // 64 times the pair's own queue
+        data += QByteArray::number(i).rightJustified(7, '0') + "\r\n";
+    std::atomic<qsizetype> sent = 0;
+    std::atomic<bool> quit = false;
+    std::thread writer([&] {
+        while (sent < data.size() && !quit) {
+            const qsizetype n = pty.writeSome(QByteArrayView(data).sliced(sent));
+            sent += n;
+            if (n == 0)
+                QThread::usleep(200);
+        }
+    });
+    // The window's thread handles no event until the writer is done.
+    const bool writerDone = waitFor([&] { return sent == data.size(); }, 10000);
+    EXPECT_TRUE(writerDone) << "the writer was held up at " << sent << " bytes";
+    EXPECT_EQ(form->BytesReadCount, 0u) << "the window took nothing meanwhile";
+    const bool shown = processEventsUntil([&] { return form->Memo1->length() >= data.size(); });
+    quit = true;
+    writer.join();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(form->Memo1->toPlainText() == QString::fromLatin1(data));
+    EXPECT_EQ(form->BytesReadCount, quint64(data.size()));
+}
+
+// One wake-up takes about 1 MiB at most, so a backlog cannot stall the window; the rest
+// follows on the next wake-ups, after other events.
+TEST_F(ReceiveWindow, ABacklogIsTakenInBoundedStepsAndAllOfItArrives) {
+    const QByteArray data = QByteArray(3 << 20, 'y') + "end";
+    pty.write(data);
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == data.size(); }));
+    form->TimerReadPortTimer();
+    const qsizetype first = form->Memo1->length() + form->PendingReceived.size();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, (1 << 20) + PortReader::kChunkSize);
+    EXPECT_EQ(reader().queuedBytes(), data.size() - first);
+    ASSERT_TRUE(processEventsUntil([&] { return form->Memo1->length() == data.size(); }));
+    EXPECT_TRUE(form->Memo1->toPlainText().endsWith("yend"));
+}
+
+// When the window falls so far behind that the reader's queue is full, what is dropped is
+// counted and shown, never lost silently.
+TEST_F(ReceiveWindow, BytesAFullQueueDroppedAreShownInTheStatusBar) {
+    form->ButtonConnect->click();
+    form->readerOptions.capacity = 1000;
+    form->ButtonConnect->click();
+    ASSERT_TRUE(form->PortConnected);
+    pty.write(QByteArray(4000, 'z'));
+    ASSERT_TRUE(waitFor([&] { return reader().lostBytes() == 3000; }));
+    form->TimerReadPortTimer();
+    EXPECT_EQ(form->PendingReceived.size(), 1000);
+    EXPECT_EQ(form->statusPanel(0)->text(),
+              "Connected: " + pty.slavePath() + " (3000 bytes lost: the window could not keep up)");
+    pty.write(QByteArray(1500, 'z'));
+    ASSERT_TRUE(waitFor([&] { return reader().lostBytes() == 3500; }));
+    form->TimerReadPortTimer();
+    EXPECT_TRUE(
+        form->statusPanel(0)->text().endsWith("(3500 bytes lost: the window could not keep up)"))
+        << "the count since the connect";
+    EXPECT_TRUE(messages.shown.isEmpty()) << "no modal message in the middle of a stream";
 }
 
 TEST_F(ReceiveWindow, LoggingButtonAndFolderChooser) {
@@ -343,7 +432,8 @@ TEST_F(ReceiveWindow, DroppedLogEntriesAreCountedInTheStatusBar) {
 }
 
 // Options > Timestamps: each line is stamped with the time its first bytes were read (the
-// fixture's clock at the read tick), not the time it is shown; the log gets the same text.
+// fixture's clock when the window took them, the reader's clock standing still), not the
+// time it is shown; the log gets the same text.
 TEST_F(ReceiveWindow, TimestampsShowTheReadTimeInThePaneAndTheLog) {
     startLogging();
     form->Timestamps1->trigger();
@@ -393,6 +483,28 @@ TEST_F(ReceiveWindow, TimestampsTurnedOnAndOffMidStream) {
     receive("f\n");
     form->TimerDisplayTimer();
     EXPECT_EQ(form->Memo1->toPlainText(), "ab\r\n[14:05:00.007] cd\nef\n");
+}
+
+// The reader times what it reads on its own clock; the window puts that on its clock, so a
+// window that takes bytes late still stamps them with the time they arrived.
+TEST_F(ReceiveWindow, StampsShowWhenBytesArrivedNotWhenTheWindowTookThem) {
+    std::atomic<qint64> readerMs = 1000;
+    form->ButtonConnect->click();
+    form->readerOptions.now = [&] {
+        return PortReader::Clock::time_point(std::chrono::milliseconds(readerMs.load()));
+    };
+    form->ButtonConnect->click();
+    form->Timestamps1->trigger();
+    pty.write("early\n");
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == 6; }));
+    readerMs = 1300; // 300 ms later the window gets to it
+    pty.write("late\n");
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == 11; }));
+    readerMs = 1450;
+    form->TimerReadPortTimer();
+    form->TimerDisplayTimer();
+    EXPECT_EQ(form->Memo1->toPlainText(), "[14:04:59.550] early\n[14:04:59.850] late\n");
+    form->ButtonConnect->click(); // the reader's clock goes with this test
 }
 
 class ReceiveOptions : public AppFormFixture {};

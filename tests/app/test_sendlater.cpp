@@ -316,9 +316,10 @@ TEST_F(SendLaterWindow, ClosingTheMainWindowEndsTheProgramWithTheWindowOpen) {
     form->show();
     form->SendLater2Click();
     QTimer::singleShot(50, form.get(), [this] { form->close(); });
-    // The loop would go on. Tied to this test: left behind, it would end a later test's loop.
-    QObject thisTest;
-    QTimer::singleShot(5000, &thisTest, [] { QCoreApplication::exit(7); });
+    // The loop would go on. The guard ends with this test: left behind, it would end every
+    // event loop of the tests after it.
+    QObject guard;
+    QTimer::singleShot(5000, &guard, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
