@@ -278,6 +278,8 @@ public slots:
     void DeleteAll1Click();
 
     void TimerReadPortTimer();
+    // The reader has something: taken now, or at the display tick when the stream is slow.
+    void portReadable();
     void TimerDisplayTimer();
     void Timestamps1Click();
     void TimerReconnectTimer();

@@ -157,7 +157,7 @@ void TAppForm::watchPortDescriptor() {
         return;
     ReadPortNotifier = new QSocketNotifier(reader->wakeDescriptor(), QSocketNotifier::Read, this);
     ReadPortNotifier->setObjectName(QStringLiteral("ReadPortNotifier"));
-    connect(ReadPortNotifier, &QSocketNotifier::activated, this, &TAppForm::TimerReadPortTimer);
+    connect(ReadPortNotifier, &QSocketNotifier::activated, this, &TAppForm::portReadable);
 }
 
 void TAppForm::stopWatchingPort() {
@@ -232,6 +232,11 @@ void TAppForm::ButtonWandClick() {
         if (!ComOlustur(ComboBox1->itemText(position), false))
             continue;
         found = true;
+        // What the port sent during the probe belongs to no connection of the user's.
+        if (PortReader* reader = m_port.reader()) {
+            reader->stop();
+            reader->take(std::numeric_limits<qint64>::max());
+        }
         {
             // Picking the item is no change of the user's; the key is stored once below.
             const QSignalBlocker quiet(ComboBox1);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -86,12 +87,31 @@ void TAppForm::TimerReadPortTimer() {
         TimerDisplayTimer();
 }
 
+void TAppForm::portReadable() {
+    // A slow stream waits for the display tick, which would show it no sooner: the window then
+    // wakes once a tick instead of once a read. The reader keeps each chunk's read time, so
+    // stamps do not move. A backlog is taken at once.
+    const PortReader* reader = m_port.reader();
+    if (PortConnected && reader && ReadPortNotifier &&
+        reader->queuedBytes() + PendingReceived.size() < kMaxPending) {
+        ReadPortNotifier->setEnabled(false);
+        wakeDisplay();
+        return;
+    }
+    TimerReadPortTimer();
+}
+
 void TAppForm::wakeDisplay() {
     if (PortConnected && !TimerDisplay->isActive())
         TimerDisplay->start();
 }
 
 void TAppForm::TimerDisplayTimer() {
+    if (ReadPortNotifier && !ReadPortNotifier->isEnabled()) {
+        // What portReadable() left for this tick.
+        ReadPortNotifier->setEnabled(true);
+        ComOku();
+    }
     if (PendingReceived.isEmpty() && m_shownRead == BytesReadCount &&
         m_shownSent == BytesSentCount) {
         // Nothing new since the last tick: sleep until a read or a send wakes it again.
