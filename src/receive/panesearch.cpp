@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -143,7 +144,10 @@ void PaneSearch::step(qint64 budgetNs) {
         return;
     QElapsedTimer clock;
     clock.start();
-    const auto timeLeft = [&] { return budgetNs == 0 || clock.nsecsElapsed() < budgetNs; };
+    bool first = true;
+    const auto timeLeft = [&] {
+        return std::exchange(first, false) || budgetNs == 0 || clock.nsecsElapsed() < budgetNs;
+    };
     while (m_seek && timeLeft())
         seekPiece();
     while (!m_seek && !m_cancelled && !isCounted() && timeLeft())
