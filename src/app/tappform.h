@@ -25,6 +25,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@ class QFontDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class PaneTextJob;
 class PortWatcher;
 class ReadPane;
 class LocaleFormats;
@@ -48,6 +50,8 @@ class TChecker;
 class TFormSendLater;
 class TNewVer;
 class WallClockWatcher;
+class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QSocketNotifier;
@@ -132,7 +136,13 @@ public:
         std::function<std::optional<std::pair<QFont, QColor>>(const QFont&, const QColor&)>
             chooseFont;
         std::function<QString()> chooseSaveFile;
+        // A Save or Copy that runs longer than this shows its progress with a Cancel (a
+        // window-modal QProgressDialog, a child of the window).
+        int progressDelayMs = 200;
     } dialogs;
+    // The Save to File or Copy to Clipboard that runs now, done in steps while the window
+    // stays free; null when none does.
+    PaneTextJob* paneJob() const;
 
     // The Send Later window: created once, right after the main window's start-up, and only
     // hidden when closed.
@@ -345,6 +355,10 @@ private:
     QColor displayColor(quint32 value, bool background) const;
     // Shows BackgroundColorValue and TextColorValue in the pane, as the palette now gives them.
     void showPaneColors();
+    // Runs a Save or Copy: its progress shows past dialogs.progressDelayMs, its failure as a
+    // message.
+    void runPaneJob(PaneTextJob* job);
+    void showPaneJobProgress();
     void showMessageFromConversion(const QString& text);
     bool isTextMode() const;
     bool isLogging() const;
@@ -394,4 +408,7 @@ private:
     // Which Send Later entries are due, and when to look next; with the Send Later window.
     std::unique_ptr<SendLaterScheduler> m_sendLaterScheduler;
     WallClockWatcher* m_wallClock = nullptr; // aims the Send Later tick again when the clock is set
+    QPointer<PaneTextJob> m_paneJob;
+    QPointer<QProgressDialog> m_paneJobProgress;
+    QProgressBar* m_paneJobBar = nullptr; // the dialog's bar, set without processing events
 };
