@@ -77,7 +77,8 @@ struct ReadPane::Impl {
     QTimer* searchTimer = nullptr;
     QElapsedTimer searchClock;
     int searchProgressDelayMs = 200;
-    // The selection when the running seek began: a user who selects meanwhile keeps it.
+    // The selection when the running seek began: a user who selects something else meanwhile
+    // keeps it.
     qsizetype seekAnchor = 0;
     qsizetype seekPosition = 0;
     // Whether the current match was selected with the view at the end, and the user has not
@@ -351,8 +352,10 @@ struct ReadPane::Impl {
     // later while work is left.
     void searchStep(qint64 budgetNs) {
         search.step(budgetNs);
-        if (const auto found = search.takeFound();
-            found && anchor == seekAnchor && position == seekPosition)
+        // Following moves the caret as data arrives, which is not the user selecting.
+        const bool userSelected =
+            anchor != position && (anchor != seekAnchor || position != seekPosition);
+        if (const auto found = search.takeFound(); found && !userSelected)
             selectMatch(found->first, found->second);
         if (matchIndex == 0 && currentMatchSelected()) {
             // A match the count skips (it overlaps a counted one) gives way to that one.

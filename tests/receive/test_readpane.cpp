@@ -1220,6 +1220,33 @@ TEST_F(LongCaptureFindTest, TypingRestartsTheCountAndArrivalsAreCountedOnce) {
               qsizetype(chain.size() + 4));
 }
 
+// A match that takes many steps to reach is selected once found, although the pane, following
+// what arrives, has moved its caret meanwhile; text the user selects meanwhile stays selected.
+TEST_F(LongCaptureFindTest, AFarMatchIsSelectedWhenFoundWhileDataArrives) {
+    for (const bool userSelects : {false, true}) {
+        SCOPED_TRACE(userSelects ? "the user selects meanwhile" : "following");
+        pane.appendText(u"\r\nwanted\r\n");
+        pane.followEnd();
+        findText()->clear();
+        findText()->setText("WANTED");
+        ASSERT_TRUE(pane.isSearching());
+        EXPECT_EQ(countText(), "Searching...");
+        pane.appendBytes(u"\u0001\u0002", ReadView::Hex);
+        if (userSelects)
+            pane.setSelection(10, 20);
+        pane.finishSearching();
+        if (userSelects) {
+            EXPECT_EQ(pane.selectedText(), plain.mid(10, 10));
+            EXPECT_EQ(countText(), "1 match");
+        } else {
+            EXPECT_EQ(pane.selectedText(), "wanted");
+            EXPECT_EQ(countText(), "1 of 1");
+        }
+        pane.clear();
+        pane.appendText(plain);
+    }
+}
+
 // Past the moment the progress shows, the bar offers Stop, which keeps what was counted; Clear
 // and closing the bar end the search too.
 TEST_F(LongCaptureFindTest, StopClearAndCloseEndTheSearch) {
