@@ -1,7 +1,8 @@
 #pragma once
 
 // ConnectedWindow: a started main window connected to the slave of a pseudo-terminal pair,
-// for benchmarks that push data through the master; the descriptors close with it.
+// for benchmarks that push data through the master; the descriptors close with it. Given a
+// port's name, the window connects to that port instead (a terminal another process feeds).
 
 #include "app/tappform.h"
 #include "benchsupport.h"
@@ -27,12 +28,16 @@ struct ConnectedWindow {
             std::perror("openpty");
             return;
         }
+        start(QString::fromLocal8Bit(name));
+    }
+    explicit ConnectedWindow(const QString& port) { start(port); }
+    void start(const QString& port) {
         form = std::make_unique<TAppForm>(benchEnvironment(tmp, messages));
         form->FormCreate();
         // As the program does right after start-up: its Send Later tick counts too.
         form->createSendLaterWindow();
         form->show();
-        form->ComboBox1->setEditText(QString::fromLocal8Bit(name));
+        form->ComboBox1->setEditText(port);
         form->ButtonConnect->click();
     }
     ~ConnectedWindow() {

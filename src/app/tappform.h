@@ -17,6 +17,7 @@
 #include "base/appenvironment.h"
 #include "port/portsession.h"
 #include "receive/receivestamper.h"
+#include "receive/trafficlogwriter.h"
 #include "transmit/filelistmodel.h"
 #include "transmit/sendformat.h"
 #include "transmit/sendlaterscheduler.h"
@@ -99,10 +100,24 @@ public:
     QString PendingReceived;
     // The folder last picked with Browse... in this run.
     QString LastBrowseFolder;
-    // Reads everything that has arrived (bounded per call), counting every byte read.
-    QString ComOku();
-    // Appends one entry to today's "incoming" or "outgoing" log file; silent on failure.
+    // Takes what the port reader has read (at most about 1 MiB a call) into PendingReceived,
+    // with the times it was read while Timestamps1 is ticked, counting every byte; reports
+    // bytes the reader had to drop, and lets go of a device that went away. Returns how many
+    // bytes it took.
+    qint64 ComOku();
+    // How the port reader of the next connection reads (its queue's size, its clock); tests
+    // set a small queue or a clock of their own.
+    PortReader::Options readerOptions;
+    // Queues one entry for today's "incoming" or "outgoing" log file and returns at once; the
+    // log's own thread writes it. A failed write or a full queue is noted in the status bar,
+    // once per logging session, never in a message box.
     void LogKaydet(const QString& appendStr, const QString& fileNameType);
+    // How the log reaches the disk, its queue's bound and how long a quit waits for it; read
+    // when logging first starts, so tests can stand in a slow disk before that.
+    TrafficLogWriter::Options trafficLogOptions;
+    // Waits until every log entry queued so far is written (or has failed), at most until
+    // `deadline`; true when nothing is left.
+    bool waitLogWritten(QDeadlineTimer deadline);
 
     // The one send routine: `str` in the current send format, in chunks of at most 32 bytes
     // with 50 ms between them, counted, shown and logged; reports its own failures.
@@ -229,7 +244,8 @@ public:
     QAction *Delete1 = nullptr, *DeleteAll1 = nullptr;
 
     // Timers.
-    // The read tick runs when the port's descriptor is readable.
+    // The read tick runs when the port reader has something for the window (its wake
+    // descriptor is readable); none while disconnected or the device is gone.
     QSocketNotifier* ReadPortNotifier = nullptr;
     // While the device is gone: looks for it once a second.
     QTimer* TimerReconnect = nullptr;
@@ -377,14 +393,23 @@ private:
     // Why a send found no open line: not connected, or the device went away.
     QString noPortReason() const;
     ModeInputs modeInputs() const;
-    // Reading follows the open device's descriptor; none while disconnected or gone.
+    // The read tick follows the port reader's wake descriptor; none while nothing is read.
     void watchPortDescriptor();
+    // Switches the read tick off before the reader and its descriptor go away.
+    void stopWatchingPort();
     void portWentAway();
     // Starts the display tick if it is not running: something is pending or a counter changed.
     void wakeDisplay();
     ReadView readView() const;
+    // Appends a batch from the reader to PendingReceived (see ComOku).
+    void takeReceived(const PortReader::Batch& batch, const PortReader& reader);
     // Shows the pending text with the times it was read, adding what is shown to `shown`.
     void showStampedPending(ReadView view, QString* shown);
+    // The traffic log's writer, made on first use from trafficLogOptions.
+    TrafficLogWriter& logWriter();
+    // Puts what the writer reported into the log's status note (on the window's thread).
+    void showLogProblem(const TrafficLogProblem& problem);
+    void showLogNote();
 
     AppEnvironment m_env;
     std::unique_ptr<SettingsStore> m_settings;
@@ -394,6 +419,8 @@ private:
     // The counters as the status bar shows them; the display tick stops once they are shown.
     quint64 m_shownRead = ~quint64(0);
     quint64 m_shownSent = ~quint64(0);
+    // Bytes the port reader dropped since the connect because its queue was full.
+    quint64 m_lostBytes = 0;
     // While Timestamps1 is ticked: where each read's text starts in PendingReceived and when it
     // was read, so the display tick can stamp the read time rather than its own.
     QList<std::pair<qsizetype, QDateTime>> m_pendingReadTimes;
@@ -408,6 +435,14 @@ private:
     // Which Send Later entries are due, and when to look next; with the Send Later window.
     std::unique_ptr<SendLaterScheduler> m_sendLaterScheduler;
     WallClockWatcher* m_wallClock = nullptr; // aims the Send Later tick again when the clock is set
+    // The traffic log's thread and queue; its report reaches the window as a posted call.
+    std::unique_ptr<TrafficLogWriter> m_logWriter;
+    // The status bar's note about the log, made when there is first something to say; what
+    // it says in this logging session: why a write failed, and whether entries were dropped.
+    StatusText* m_logNote = nullptr;
+    QString m_logFailure;
+    qsizetype m_logFailureFolderFrom = 0, m_logFailureFolderLength = 0;
+    bool m_logDropped = false;
     QPointer<PaneTextJob> m_paneJob;
     QPointer<QProgressDialog> m_paneJobProgress;
     QProgressBar* m_paneJobBar = nullptr; // the dialog's bar, set without processing events

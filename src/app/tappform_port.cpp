@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <limits>
+
 namespace {
 
 // Ticks `clicked` and unticks the other items of its group, in the group's order.
@@ -66,16 +68,24 @@ bool TAppForm::ComOlustur(const QString& comPortText, bool showErrors) {
                                         error.detail);
         return false;
     }
-    if (ComSetup()) {
-        BaglantiBasladi(comPortText);
-        return true;
+    if (!ComSetup()) {
+        ComKapa();
+        if (showErrors)
+            m_env.messages->showMessage(MessageIcon::Error, Translate(TranslationKeys::kError),
+                                        "Unable to setup " + ComboBox1->currentText(),
+                                        m_setupError.detail);
+        return false;
     }
-    ComKapa();
-    if (showErrors)
-        m_env.messages->showMessage(MessageIcon::Error, Translate(TranslationKeys::kError),
-                                    "Unable to setup " + ComboBox1->currentText(),
-                                    m_setupError.detail);
-    return false;
+    if (const DeviceError error = m_port.startReading(readerOptions)) {
+        ComKapa();
+        if (showErrors)
+            m_env.messages->showMessage(MessageIcon::Error, Translate(TranslationKeys::kError),
+                                        "Unable to connect to " + ComboBox1->currentText(),
+                                        error.detail);
+        return false;
+    }
+    BaglantiBasladi(comPortText);
+    return true;
 }
 
 ModeInputs TAppForm::modeInputs() const {
@@ -107,6 +117,13 @@ bool TAppForm::ComSetup() {
 }
 
 void TAppForm::ComKapa() {
+    stopWatchingPort();
+    // What the reader read before the disconnect is kept, as text read earlier is: it waits
+    // in PendingReceived for a display tick.
+    if (PortReader* reader = m_port.reader()) {
+        reader->stop();
+        takeReceived(reader->take(std::numeric_limits<qint64>::max()), *reader);
+    }
     m_port.close();
     BaglantiBitti();
 }
@@ -118,6 +135,7 @@ void TAppForm::BaglantiBasladi(const QString& comPortText) {
     showConnectionControls(true);
     BytesReadCount = 0;
     BytesSentCount = 0;
+    m_lostBytes = 0;
     m_shownRead = m_shownSent = ~quint64(0); // the first tick shows the counters
     wakeDisplay();
     watchPortDescriptor();
@@ -133,14 +151,23 @@ void TAppForm::BaglantiBitti() {
 }
 
 void TAppForm::watchPortDescriptor() {
-    delete ReadPortNotifier;
-    ReadPortNotifier = nullptr;
-    const SerialDevice* port = PortHandle();
-    if (!port || port->readDescriptor() < 0)
+    stopWatchingPort();
+    const PortReader* reader = m_port.reader();
+    if (!reader)
         return;
-    ReadPortNotifier = new QSocketNotifier(port->readDescriptor(), QSocketNotifier::Read, this);
+    ReadPortNotifier = new QSocketNotifier(reader->wakeDescriptor(), QSocketNotifier::Read, this);
     ReadPortNotifier->setObjectName(QStringLiteral("ReadPortNotifier"));
     connect(ReadPortNotifier, &QSocketNotifier::activated, this, &TAppForm::TimerReadPortTimer);
+}
+
+void TAppForm::stopWatchingPort() {
+    if (!ReadPortNotifier)
+        return;
+    // Called from its own signal too (the device went away while it was being read): it is
+    // switched off at once, before its descriptor closes, and deleted once that has returned.
+    ReadPortNotifier->setEnabled(false);
+    ReadPortNotifier->deleteLater();
+    ReadPortNotifier = nullptr;
 }
 
 // The device was unplugged (or the other end of the line closed). The window stays connected,
@@ -149,8 +176,8 @@ void TAppForm::portWentAway() {
     if (DeviceGone)
         return;
     DeviceGone = true;
+    stopWatchingPort();
     m_port.release();
-    watchPortDescriptor();
     if (!m_port.canReopen()) {
         // Its name may already belong to another terminal: nothing to wait for.
         showConnectedStatus(QStringLiteral(" (device gone)"));
@@ -165,8 +192,8 @@ void TAppForm::TimerReconnectTimer() {
         TimerReconnect->stop();
         return;
     }
-    if (m_port.reopen())
-        return; // not back yet
+    if (m_port.reopen() || m_port.startReading(readerOptions))
+        return; // not back yet (or not readable yet: the next look opens it again)
     DeviceGone = false;
     TimerReconnect->stop();
     watchPortDescriptor();

@@ -1,4 +1,5 @@
-// The main window's receive path: the read and display ticks, and the traffic log controls.
+// The main window's receive path: taking what the port reader has read, the display tick,
+// and the traffic log controls.
 
 #include "app/tappform.h"
 #include "receive/bytecodecs.h"
@@ -7,17 +8,22 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
-// One tick takes at most this much, so a flood of data cannot stall the window; what is left
-// keeps the descriptor readable, so the next tick follows as soon as other events are handled.
+// One wake-up of the window takes at most about this much from the reader, so appending a
+// backlog cannot stall the window; what is left keeps the reader's wake descriptor readable,
+// so the next one follows as soon as other events are handled.
 constexpr qint64 kMaxReadPerTick = 1 << 20;
-constexpr qint64 kReadChunk = 64 * 1024;
 // Text waiting for the display tick is shown at once when it reaches this much: a fast line
 // would otherwise pile up a tick's worth of it, at two bytes a character, on top of the pane.
 constexpr qsizetype kMaxPending = 512 * 1024;
@@ -30,39 +36,54 @@ void TAppForm::connectReceiveHandlers() {
     connect(Button7, &QPushButton::clicked, this, &TAppForm::Button7Click);
 }
 
-QString TAppForm::ComOku() {
-    QByteArray bytes;
-    SerialDevice* port = PortHandle();
-    if (!port)
-        return QString();
-    char buffer[kReadChunk];
-    while (bytes.size() < kMaxReadPerTick) {
-        DeviceError error;
-        const qint64 n = port->read(buffer, kReadChunk, &error);
-        if (n < 0 && error.kind == DeviceError::NotFound) {
-            // Gone: its descriptor would stay readable and spin the window; stop reading it.
-            portWentAway();
-            break;
-        }
-        if (n <= 0) // nothing more has arrived, or a failed read: silent either way
-            break;
-        bytes.append(buffer, n);
-        BytesReadCount += quint64(n);
+qint64 TAppForm::ComOku() {
+    PortReader* reader = m_port.reader();
+    if (!reader)
+        return 0;
+    const PortReader::Batch batch = reader->take(kMaxReadPerTick);
+    takeReceived(batch, *reader);
+    // Everything read before the device went away has been taken: let go of it. A failed
+    // read that is not the device going away stays silent, as it always was.
+    if (batch.ended)
+        portWentAway();
+    return batch.bytes;
+}
+
+void TAppForm::takeReceived(const PortReader::Batch& batch, const PortReader& reader) {
+    if (batch.lost > 0) {
+        m_lostBytes += batch.lost;
+        const QString lost =
+            QStringLiteral("%1 bytes lost: the window could not keep up").arg(m_lostBytes);
+        qWarning("%s", qUtf8Printable(lost));
+        showConnectedStatus(QStringLiteral(" (") + lost + QStringLiteral(")"));
     }
-    // Each byte is one character of the same code (Latin-1).
-    return QString::fromLatin1(bytes);
+    if (batch.chunks.empty())
+        return;
+    const bool stamping = Timestamps1->isChecked();
+    // Each chunk's read time on the window's clock: its time now, less how long ago the
+    // reader read the chunk.
+    const QDateTime clockNow = stamping ? m_env.clock() : QDateTime();
+    const PortReader::Clock::time_point readerNow =
+        stamping ? reader.now() : PortReader::Clock::time_point();
+    for (const PortReader::Chunk& chunk : batch.chunks) {
+        if (stamping) {
+            const auto ago =
+                std::chrono::duration_cast<std::chrono::milliseconds>(readerNow - chunk.readAt);
+            m_pendingReadTimes.append(
+                {PendingReceived.size(), clockNow.addMSecs(-std::max<qint64>(ago.count(), 0))});
+        }
+        // Each byte is one character of the same code (Latin-1).
+        PendingReceived.append(QLatin1StringView(chunk.bytes));
+    }
+    BytesReadCount += quint64(batch.bytes);
 }
 
 void TAppForm::TimerReadPortTimer() {
-    const QString received = ComOku();
-    if (!received.isEmpty()) {
-        if (Timestamps1->isChecked())
-            m_pendingReadTimes.append({PendingReceived.size(), m_env.clock()});
-        PendingReceived += received;
-        wakeDisplay();
-        if (PendingReceived.size() >= kMaxPending)
-            TimerDisplayTimer();
-    }
+    if (ComOku() == 0)
+        return;
+    wakeDisplay();
+    if (PendingReceived.size() >= kMaxPending)
+        TimerDisplayTimer();
 }
 
 void TAppForm::wakeDisplay() {
@@ -154,7 +175,86 @@ void TAppForm::Timestamps1Click() {
 }
 
 void TAppForm::LogKaydet(const QString& appendStr, const QString& fileNameType) {
-    appendTrafficLog(EditLogDir->text(), m_env.clock().date(), fileNameType, appendStr);
+    const bool queued = logWriter().enqueue(EditLogDir->text(), m_env.clock().date(), fileNameType,
+                                            appendStr.toUtf8());
+    if (!queued && m_logDropped)
+        showLogNote(); // the note's count of dropped bytes goes on
+}
+
+bool TAppForm::waitLogWritten(QDeadlineTimer deadline) {
+    return !m_logWriter || m_logWriter->waitIdle(deadline);
+}
+
+TrafficLogWriter& TAppForm::logWriter() {
+    if (!m_logWriter) {
+        TrafficLogWriter::Options options = trafficLogOptions;
+        // Posted: the writer's thread must never wait for the window. The writer drops this
+        // callback before the window goes, and posted calls die with the window.
+        options.report = [this](const TrafficLogProblem& problem) {
+            QMetaObject::invokeMethod(
+                this, [this, problem] { showLogProblem(problem); }, Qt::QueuedConnection);
+        };
+        m_logWriter = std::make_unique<TrafficLogWriter>(std::move(options));
+    }
+    return *m_logWriter;
+}
+
+namespace {
+// Why the log could not be written, after "Cannot write the log to FOLDER: ".
+QString logFailureReason(const TrafficLogError& error) {
+    const QString file = QFileInfo(error.path).fileName();
+    switch (error.kind) {
+    case TrafficLogError::FolderNotMade:
+        return QStringLiteral("the folder cannot be created (") + qt_error_string(error.sysErrno) +
+               QLatin1Char(')');
+    case TrafficLogError::NotOpened:
+        return QStringLiteral("cannot open \"") + file + QStringLiteral("\" (") +
+               qt_error_string(error.sysErrno) + QLatin1Char(')');
+    case TrafficLogError::NotRegular:
+        return QLatin1Char('"') + file + QStringLiteral("\" is not a regular file");
+    case TrafficLogError::NotWritten:
+        return qt_error_string(error.sysErrno);
+    case TrafficLogError::NoFolder:
+    case TrafficLogError::None:
+        break;
+    }
+    return QStringLiteral("no folder is set");
+}
+} // namespace
+
+void TAppForm::showLogProblem(const TrafficLogProblem& problem) {
+    if (problem.kind == TrafficLogProblem::Dropped) {
+        m_logDropped = true;
+    } else {
+        // The folder named, or none when it is empty.
+        const QString lead = problem.folder.isEmpty() ? QStringLiteral("Cannot write the log")
+                                                      : QStringLiteral("Cannot write the log to ");
+        m_logFailure =
+            lead + problem.folder + QStringLiteral(": ") + logFailureReason(problem.error);
+        m_logFailureFolderFrom = lead.size();
+        m_logFailureFolderLength = problem.folder.size();
+    }
+    showLogNote();
+}
+
+void TAppForm::showLogNote() {
+    if (!m_logNote) {
+        m_logNote = new StatusText(QString(), 200, StatusBar1);
+        m_logNote->setObjectName(QStringLiteral("StatusBarLogNote"));
+        StatusBar1->addPermanentWidget(m_logNote, 1);
+    }
+    QString text = m_logFailure;
+    if (m_logDropped) {
+        if (!text.isEmpty())
+            text += QStringLiteral("; ");
+        text += QString::number(m_logWriter ? m_logWriter->droppedBytes() : 0) +
+                QStringLiteral(" bytes of the log were dropped: the disk is too slow");
+    }
+    // A long folder gives way in its middle, so the reason stays readable; the tooltip holds
+    // the whole text.
+    m_logNote->setTextEliding(text, m_logFailureFolderFrom,
+                              m_logFailure.isEmpty() ? 0 : m_logFailureFolderLength);
+    m_logNote->show();
 }
 
 void TAppForm::ButtonLogClick() {
@@ -163,6 +263,14 @@ void TAppForm::ButtonLogClick() {
     for (QWidget* w : {static_cast<QWidget*>(Label6), static_cast<QWidget*>(EditLogDir),
                        static_cast<QWidget*>(Button7)})
         w->setEnabled(start);
+    // Stopping loses nothing: what is queued is still written. A new session may report again.
+    if (start) {
+        logWriter().startSession();
+        m_logFailure.clear();
+        m_logDropped = false;
+        if (m_logNote)
+            m_logNote->hide();
+    }
 }
 
 void TAppForm::Button7Click() {

@@ -234,6 +234,7 @@ DeviceError LinuxSerialDevice::open() {
     m_haveOriginal = true;
     m_pseudoTerminal = isPseudoTerminal(fd);
     m_settings = LineSettings();
+    m_dropWithoutDsr = false;
     return {};
 }
 
@@ -300,6 +301,7 @@ DeviceError LinuxSerialDevice::configure(const LineSettings& s) {
                 .arg(m_path));
 
     m_settings = s;
+    m_dropWithoutDsr = s.dsrSensitivity;
     restoreRs485();
     m_toggleRtsByHand = false;
 
@@ -378,7 +380,7 @@ qint64 LinuxSerialDevice::read(char* buffer, qint64 max, DeviceError* error) {
         }
         return 0;
     }
-    if (n > 0 && m_settings.dsrSensitivity && !dsrIsOn())
+    if (n > 0 && m_dropWithoutDsr && !dsrIsOn())
         return 0; // idsr: what arrives while DSR is off is dropped
     return n;
 }

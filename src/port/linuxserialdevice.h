@@ -8,10 +8,13 @@
 // support (a pseudo-terminal) are ignored. close(): original termios restored, lock released.
 // A live UUCP lock file of another program also makes open() fail as InUse (Brevane reads
 // them, it never writes one), and every wait for output to leave the line is bounded.
+// read() may run on another thread (the port reader's) than the other calls, which come from
+// one thread; open() and close() only while nothing reads.
 
 #include "port/portsystempaths.h"
 #include "port/serialdevice.h"
 
+#include <atomic>
 #include <cstdint>
 #include <termios.h>
 
@@ -41,6 +44,8 @@ private:
     termios m_original{};
     bool m_haveOriginal = false;
     LineSettings m_settings;
+    // idsr, as read() sees it from the reader's thread.
+    std::atomic<bool> m_dropWithoutDsr = false;
 
     // Rates of the original settings as the kernel keeps them (glibc's termios cannot hold a
     // rate without a Bnnn constant), so close() puts back exactly what open() found.

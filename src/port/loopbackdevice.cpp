@@ -54,6 +54,7 @@ qint64 LoopbackDevice::read(char* buffer, qint64 max, DeviceError* error) {
             *error = notOpen("Cannot read from");
         return -1;
     }
+    const std::lock_guard lock(m_mutex);
     const qint64 n = std::min<qint64>(max, m_pending.size());
     if (n <= 0)
         return 0;
@@ -72,6 +73,7 @@ qint64 LoopbackDevice::write(const char* data, qint64 size, DeviceError* error) 
     }
     if (size <= 0)
         return 0;
+    const std::lock_guard lock(m_mutex);
     const bool wasEmpty = m_pending.isEmpty();
     m_pending.append(data, size);
     if (wasEmpty)
@@ -86,5 +88,6 @@ void LoopbackDevice::close() {
         m_signal = -1;
     }
     // Like a real line: what was not read before the close is gone.
+    const std::lock_guard lock(m_mutex);
     m_pending.clear();
 }

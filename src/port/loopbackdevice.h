@@ -2,11 +2,14 @@
 
 // LoopbackDevice: the built-in port "loop://". What is written comes back to be read, so the
 // program can be tried without hardware. Any settings are accepted. Its read descriptor (an
-// eventfd) is readable exactly while something waits to be read.
+// eventfd) is readable exactly while something waits to be read. read() and write() may run
+// on two threads at once (the port reader's and the window's).
 
 #include "port/serialdevice.h"
 
 #include <QByteArray>
+
+#include <mutex>
 
 class LoopbackDevice : public SerialDevice {
 public:
@@ -24,5 +27,6 @@ private:
 
     bool m_open = false;
     int m_signal = -1;
+    std::mutex m_mutex; // guards m_pending and, with it, the state of m_signal
     QByteArray m_pending;
 };

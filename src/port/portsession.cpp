@@ -45,10 +45,23 @@ DeviceError PortSession::open(const QString& portText) {
 }
 
 void PortSession::release() {
+    m_reader.reset(); // stops and joins its thread before the device is touched
     if (m_device) {
         m_device->close();
         m_device.reset();
     }
+}
+
+DeviceError PortSession::startReading(PortReader::Options options) {
+    if (!m_device)
+        return {DeviceError::Io, 0, QStringLiteral("The port is not open.")};
+    if (m_reader)
+        return {};
+    auto reader = std::make_unique<PortReader>(*m_device, std::move(options));
+    if (const DeviceError error = reader->start())
+        return error;
+    m_reader = std::move(reader);
+    return {};
 }
 
 DeviceError PortSession::reopen() {

@@ -3,6 +3,10 @@
 // PortSession: the one open serial line of the main window. Opens the device for a port text,
 // applies a mode string to it, and closes it again; every failure comes back as a DeviceError
 // for the window to word. At most one device is open at a time.
+// Once startReading() has been called, a PortReader reads the device on its own thread; the
+// session stops it before it lets go of the device (release(), close(), reopen(), its end),
+// so the reader never outlives the device it reads. What the reader still held is gone with it:
+// the window takes it before it lets go.
 // It remembers what it opened by the device's identity (its /dev/serial/by-id name when it has
 // one, else its path), so that after the device went away the same device can be opened again
 // with the same settings, even when it comes back under another /dev name. A pseudo-terminal
@@ -11,6 +15,7 @@
 
 #include "port/deviceerror.h"
 #include "port/modestring.h"
+#include "port/portreader.h"
 #include "port/serialdevice.h"
 
 #include <functional>
@@ -34,8 +39,13 @@ public:
     void close();
     // Lets go of the device that went away, keeping what reopen() needs.
     void release();
+    // Starts reading the open device on a reader thread (see PortReader); nothing when it
+    // reads already. Fails when no device is open or the reader cannot start.
+    DeviceError startReading(PortReader::Options options = {});
+    // The reader of the open device, or null when it is not being read.
+    PortReader* reader() const { return m_reader.get(); }
     // Opens the device of the same identity again and applies the settings of the last
-    // successful setup() to it.
+    // successful setup() to it; reading starts again with startReading().
     DeviceError reopen();
 
     // The path reopen() opens: the by-id name of the device opened last, else its path; empty
@@ -52,6 +62,7 @@ private:
     DeviceFactory m_factory;
     QString m_byIdFolder;
     std::unique_ptr<SerialDevice> m_device;
+    std::unique_ptr<PortReader> m_reader; // declared after m_device: it ends first
     QString m_lastMode;
     QString m_identity;
     std::optional<LineSettings> m_applied;

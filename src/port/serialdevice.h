@@ -5,6 +5,8 @@
 // what is written is read back). All calls return at once: a read gives what has arrived, a
 // write gives what the driver accepted. Errors come back as values.
 // A readable readDescriptor() is the signal to read.
+// Threads: read() may run on one thread (the port reader's) while write() and configure() run
+// on another; open() and close() only while no read() runs.
 
 #include "port/deviceerror.h"
 #include "port/linesettings.h"

@@ -2,12 +2,13 @@
 
 #include "base/atomicfile.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 QString trafficLogPath(const QString& directory, const QDate& date, const QString& kind) {
@@ -18,25 +19,38 @@ QString trafficLogPath(const QString& directory, const QDate& date, const QStrin
            QStringLiteral(".txt");
 }
 
-bool appendTrafficLog(const QString& directory, const QDate& date, const QString& kind,
-                      const QString& text) {
-    if (directory.isEmpty() || !QDir().mkpath(directory))
-        return false;
-    const QByteArray path = QFile::encodeName(trafficLogPath(directory, date, kind));
+TrafficLogError appendTrafficLog(const QString& directory, const QDate& date, const QString& kind,
+                                 const QByteArray& utf8) {
+    if (directory.isEmpty())
+        return {TrafficLogError::NoFolder, 0, directory};
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(directory).toStdString(), made);
+    if (made)
+        return {TrafficLogError::FolderNotMade, made.value(), directory};
+    const QString file = trafficLogPath(directory, date, kind);
+    const QByteArray path = QFile::encodeName(file);
     const int fd = openRetrying(
         path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        const int err = errno;
+        // A FIFO no one reads refuses a non-blocking open (ENXIO): say what it is instead.
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return {TrafficLogError::NotRegular, 0, file};
+        return {TrafficLogError::NotOpened, err, file};
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return {TrafficLogError::NotRegular, 0, file};
     }
-    const bool whole = writeFully(fd, text.toUtf8()) == 0;
+    const int failed = writeFully(fd, utf8);
     // A full disk (or a file-size limit) stops the write part way: cut the file back so it
     // never ends in half an entry.
-    if (!whole && ::ftruncate(fd, st.st_size) != 0)
+    if (failed && ::ftruncate(fd, st.st_size) != 0)
         qWarning("traffic log: cannot cut back %s after a short write", path.constData());
     ::close(fd);
-    return whole;
+    if (failed)
+        return {TrafficLogError::NotWritten, failed, file};
+    return {};
 }

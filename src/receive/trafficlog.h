@@ -1,19 +1,37 @@
 #pragma once
 
-// The traffic log: what is received and sent, appended as UTF-8 (no byte-order mark) to two
-// dated files a day in a folder the user chooses, "yyyy-mm-dd incoming.txt" and
-// "yyyy-mm-dd outgoing.txt". Each entry is appended as it is, with nothing added; the file is
-// opened and closed for every entry. Failures are silent: an entry that cannot be written is
-// lost and nothing else changes. An entry is written whole or not at all: when the disk fills
-// part way, the file is cut back to where it was.
+// The traffic log's files: what is received and sent, appended as UTF-8 (no byte-order mark)
+// to two dated files a day in a folder the user chooses, "yyyy-mm-dd incoming.txt" and
+// "yyyy-mm-dd outgoing.txt". Each append is written as it is, with nothing added; the file is
+// opened and closed for every append. An append is written whole or not at all: when the disk
+// fills part way, the file is cut back to where it was. A failure is returned as a value, never
+// shown here. Opening never waits for a reader: a FIFO (or any file that is not a regular
+// file) in place of the day's file is refused at once. These calls may wait on a slow disk;
+// the window reaches them only through TrafficLogWriter's thread.
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
+
+// Why an append was not written.
+struct TrafficLogError {
+    enum Kind {
+        None,
+        NoFolder,      // the folder text is empty
+        FolderNotMade, // the folder (or one of its parents) could not be created
+        NotOpened,     // the day's file could not be opened or created
+        NotRegular,    // the day's file is something else than a regular file (a FIFO, say)
+        NotWritten,    // the write failed part way (a full disk); the file was cut back
+    } kind = None;
+    int sysErrno = 0; // the system's reason, where there is one
+    QString path;     // the folder or the file concerned
+    explicit operator bool() const { return kind != None; }
+};
 
 // The file of `kind` ("incoming" or "outgoing") for `date` in `directory`.
 QString trafficLogPath(const QString& directory, const QDate& date, const QString& kind);
 
-// Appends `text` to that file, creating the directory (with its parents) and the file as
-// needed. Returns whether the entry was written; callers ignore it, tests read it.
-bool appendTrafficLog(const QString& directory, const QDate& date, const QString& kind,
-                      const QString& text);
+// Appends `utf8` to that file, creating the directory (with its parents) and the file as
+// needed.
+TrafficLogError appendTrafficLog(const QString& directory, const QDate& date, const QString& kind,
+                                 const QByteArray& utf8);

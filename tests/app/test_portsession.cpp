@@ -33,6 +33,7 @@ protected:
     static void expectConnected(TAppForm& f, bool connected, const QString& port = QString()) {
         EXPECT_EQ(f.PortConnected, connected);
         EXPECT_EQ(f.PortHandle() != nullptr, connected);
+        EXPECT_EQ(f.portSession().reader() != nullptr, connected) << "read while connected";
         EXPECT_EQ(f.statusPanel(0)->text(), connected ? "Connected: " + port : QString());
         EXPECT_EQ(f.ButtonConnect->text(), connected ? "DISCONNECT" : "CONNECT");
         EXPECT_EQ(f.ButtonWand->isEnabled(), !connected);
@@ -43,6 +44,16 @@ protected:
         // Just connected: the first display tick is due to show the counters.
         EXPECT_EQ(f.TimerDisplay->isActive(), connected);
         EXPECT_EQ(f.ReadPortNotifier != nullptr && f.ReadPortNotifier->isEnabled(), connected);
+    }
+
+    // Runs read ticks until the window has taken `count` bytes from the reader.
+    static QString takeReceived(TAppForm& f, qsizetype count) {
+        const QDeadlineTimer deadline(5000);
+        while (f.PendingReceived.size() < count && !deadline.hasExpired()) {
+            f.TimerReadPortTimer();
+            QThread::msleep(1);
+        }
+        return f.PendingReceived;
     }
 
     // Whether the line is free again: another program could open it now.
@@ -74,16 +85,7 @@ TEST_F(PortSessionWindow, ConnectAndDisconnect) {
     for (int i = 0; i < 256; ++i)
         all[i] = char(i);
     pty.write(all);
-    QByteArray got;
-    char buffer[512];
-    for (int i = 0; i < 200 && got.size() < 256; ++i) {
-        DeviceError error;
-        const qint64 n = f.PortHandle()->read(buffer, sizeof buffer, &error);
-        ASSERT_GE(n, 0) << error.detail.toStdString();
-        got.append(buffer, n);
-        QThread::msleep(5);
-    }
-    EXPECT_EQ(got, all);
+    EXPECT_EQ(takeReceived(f, 256), QString::fromLatin1(all));
     DeviceError error;
     EXPECT_EQ(f.PortHandle()->write(all.constData(), all.size(), &error), all.size());
     EXPECT_EQ(pty.read(256), all);
@@ -177,9 +179,7 @@ TEST_F(PortSessionWindow, LoopbackPortEchoes) {
     expectConnected(f, true, "loop://");
     DeviceError error;
     EXPECT_EQ(f.PortHandle()->write("PING", 4, &error), 4);
-    char buffer[16] = {};
-    EXPECT_EQ(f.PortHandle()->read(buffer, sizeof buffer, &error), 4);
-    EXPECT_EQ(QByteArray(buffer, 4), "PING");
+    EXPECT_EQ(takeReceived(f, 4), "PING");
 }
 
 TEST_F(PortSessionWindow, AdvancedTicksChooseTheTokens) {
@@ -257,10 +257,11 @@ TEST_F(PortSessionWindow, AVanishedDeviceLeavesTheWindowConnected) {
     TAppForm& f = formOn(pty.slavePath());
     f.ButtonConnect->click();
     pty.closeMaster();
-    char buffer[64];
+    const QDeadlineTimer deadline(5000);
+    while (!f.portSession().reader()->hasEnded() && !deadline.hasExpired())
+        QThread::msleep(1);
+    EXPECT_TRUE(f.portSession().reader()->hasEnded());
     DeviceError error;
-    for (int i = 0; i < 100; ++i)
-        EXPECT_LE(f.PortHandle()->read(buffer, sizeof buffer, &error), 0);
     EXPECT_LT(f.PortHandle()->write("x", 1, &error), 1);
     expectConnected(f, true, pty.slavePath());
     f.close(); // closing the window closes the port

@@ -1,11 +1,14 @@
+#include "app/statustext.h"
 #include "port/linuxserialdevice.h"
 #include "receive/readpane.h"
 #include "receive/trafficlog.h"
 #include "support/appformfixture.h"
+#include "support/files.h"
 #include "support/pseudoterminal.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,25 +16,79 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
-#include <sys/ioctl.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// A disk under the log that holds every append until it is released, then writes it as the
+// real one does. Shared with the log's thread, which may outlive the window.
+struct HeldDisk {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+
+    void release() {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+    static TrafficLogWriter::AppendFunction appendThrough(std::shared_ptr<HeldDisk> disk) {
+        return [disk](const QString& directory, const QDate& date, const QString& kind,
+                      const QByteArray& utf8) {
+            std::unique_lock lock(disk->mutex);
+            disk->released.wait(lock, [&] { return disk->open; });
+            return appendTrafficLog(directory, date, kind, utf8);
+        };
+    }
+};
 
 class ReceiveWindow : public AppFormFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty.isValid());
         TAppForm& f = createForm();
+        // The reader's clock stands still: bytes are stamped with the window's clock as it
+        // was when the window took them, which the tests set.
+        f.readerOptions.now = [] { return PortReader::Clock::time_point(); };
         f.ComboBox1->setEditText(pty.slavePath());
         f.ButtonConnect->click();
         ASSERT_TRUE(f.PortConnected);
     }
 
+    PortReader& reader() const { return *form->portSession().reader(); }
+
+    // Waits on the window's thread, handling no events (as a window busy with a long task
+    // would), until `done`.
+    static bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!done() && !deadline.hasExpired())
+            QThread::msleep(1);
+        return done();
+    }
+
+    // Waits while the window runs its events until `done`.
+    static bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
     // Sends `bytes` from the other end, as fast as the pair takes them, and runs read ticks
-    // until they have all arrived.
+    // until the window has taken them all from the reader.
     void receive(const QByteArray& bytes) {
         const qsizetype want = form->PendingReceived.size() + bytes.size();
         qsizetype sent = 0;
@@ -49,7 +106,9 @@ protected:
         form->EditLogDir->setText(logDir);
     }
 
+    // The incoming log once everything queued for it is written.
     QByteArray incomingLog() const {
+        EXPECT_TRUE(form->waitLogWritten(QDeadlineTimer(10s)));
         QFile file(trafficLogPath(logDir, QDate(2026, 3, 1), "incoming"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -136,13 +195,8 @@ TEST_F(ReceiveWindow, CountersRefreshOnEveryTickWithoutTouchingThePane) {
 TEST_F(ReceiveWindow, OneTickTakesEverythingThatHasArrived) {
     QByteArray burst(200 * 1024, 'x');
     pty.write(burst.left(4096));
-    // Wait until all of it waits in the line, then take one tick.
-    const int fd = static_cast<LinuxSerialDevice*>(form->PortHandle())->fd();
-    int waiting = 0;
-    for (const QDeadlineTimer deadline(3000); waiting < 4096 && !deadline.hasExpired();) {
-        ::ioctl(fd, FIONREAD, &waiting);
-        QThread::msleep(1);
-    }
+    // Wait until all of it waits for the window, then take one tick.
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == 4096; }));
     form->TimerReadPortTimer();
     EXPECT_EQ(form->PendingReceived.size(), 4096) << "not 8 bytes a tick";
     receive(burst.mid(4096)); // far more than a pty buffer: nothing is lost
@@ -152,7 +206,9 @@ TEST_F(ReceiveWindow, OneTickTakesEverythingThatHasArrived) {
 }
 
 TEST_F(ReceiveWindow, PendingTextOutlivesADisconnect) {
-    receive("late");
+    receive("la");
+    pty.write("te"); // read, but not yet taken by the window
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == 2; }));
     form->ButtonConnect->click(); // disconnect before the display tick
     EXPECT_FALSE(form->PortConnected);
     EXPECT_EQ(form->PendingReceived, "late");
@@ -165,12 +221,79 @@ TEST_F(ReceiveWindow, PendingTextOutlivesADisconnect) {
 
 TEST_F(ReceiveWindow, AVanishedDeviceReadsNothingQuietly) {
     pty.closeMaster();
+    ASSERT_TRUE(waitFor([&] { return reader().hasEnded(); }));
     for (int i = 0; i < 200; ++i)
         form->TimerReadPortTimer();
     form->TimerDisplayTimer();
     EXPECT_TRUE(form->Memo1->isEmpty());
     EXPECT_TRUE(form->PortConnected);
+    EXPECT_TRUE(form->DeviceGone);
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A window busy for a long time (a long save or search stands for it here) stops no reading:
+// the other end is never held up, and every byte arrives in the pane in order afterwards.
+TEST_F(ReceiveWindow, ABusyWindowHoldsUpNoWriterAndLosesNothing) {
+    QByteArray data;
+    for (int i = 0; data.size() < 256 * 1024; ++i) // 64 times the pair's own queue
+        data += QByteArray::number(i).rightJustified(7, '0') + "\r\n";
+    std::atomic<qsizetype> sent = 0;
+    std::atomic<bool> quit = false;
+    std::thread writer([&] {
+        while (sent < data.size() && !quit) {
+            const qsizetype n = pty.writeSome(QByteArrayView(data).sliced(sent));
+            sent += n;
+            if (n == 0)
+                QThread::usleep(200);
+        }
+    });
+    // The window's thread handles no event until the writer is done.
+    const bool writerDone = waitFor([&] { return sent == data.size(); }, 10000);
+    EXPECT_TRUE(writerDone) << "the writer was held up at " << sent << " bytes";
+    EXPECT_EQ(form->BytesReadCount, 0u) << "the window took nothing meanwhile";
+    const bool shown = processEventsUntil([&] { return form->Memo1->length() >= data.size(); });
+    quit = true;
+    writer.join();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(form->Memo1->toPlainText() == QString::fromLatin1(data));
+    EXPECT_EQ(form->BytesReadCount, quint64(data.size()));
+}
+
+// One wake-up takes about 1 MiB at most, so a backlog cannot stall the window; the rest
+// follows on the next wake-ups, after other events.
+TEST_F(ReceiveWindow, ABacklogIsTakenInBoundedStepsAndAllOfItArrives) {
+    const QByteArray data = QByteArray(3 << 20, 'y') + "end";
+    pty.write(data);
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == data.size(); }));
+    form->TimerReadPortTimer();
+    const qsizetype first = form->Memo1->length() + form->PendingReceived.size();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, (1 << 20) + PortReader::kChunkSize);
+    EXPECT_EQ(reader().queuedBytes(), data.size() - first);
+    ASSERT_TRUE(processEventsUntil([&] { return form->Memo1->length() == data.size(); }));
+    EXPECT_TRUE(form->Memo1->toPlainText().endsWith("yend"));
+}
+
+// When the window falls so far behind that the reader's queue is full, what is dropped is
+// counted and shown, never lost silently.
+TEST_F(ReceiveWindow, BytesAFullQueueDroppedAreShownInTheStatusBar) {
+    form->ButtonConnect->click();
+    form->readerOptions.capacity = 1000;
+    form->ButtonConnect->click();
+    ASSERT_TRUE(form->PortConnected);
+    pty.write(QByteArray(4000, 'z'));
+    ASSERT_TRUE(waitFor([&] { return reader().lostBytes() == 3000; }));
+    form->TimerReadPortTimer();
+    EXPECT_EQ(form->PendingReceived.size(), 1000);
+    EXPECT_EQ(form->statusPanel(0)->text(),
+              "Connected: " + pty.slavePath() + " (3000 bytes lost: the window could not keep up)");
+    pty.write(QByteArray(1500, 'z'));
+    ASSERT_TRUE(waitFor([&] { return reader().lostBytes() == 3500; }));
+    form->TimerReadPortTimer();
+    EXPECT_TRUE(
+        form->statusPanel(0)->text().endsWith("(3500 bytes lost: the window could not keep up)"))
+        << "the count since the connect";
+    EXPECT_TRUE(messages.shown.isEmpty()) << "no modal message in the middle of a stream";
 }
 
 TEST_F(ReceiveWindow, LoggingButtonAndFolderChooser) {
@@ -211,11 +334,106 @@ TEST_F(ReceiveWindow, NothingIsLoggedWhileLoggingIsOff) {
     form->EditLogDir->setText(logDir);
     receive("AB");
     form->TimerDisplayTimer();
+    EXPECT_TRUE(form->waitLogWritten(QDeadlineTimer(10s)));
     EXPECT_FALSE(QDir(logDir).exists());
 }
 
+// A disk that stalls under the log holds neither reading nor the pane: what arrives is shown
+// at once, and the log gets all of it, in order, once the disk is back, also what was queued
+// before Stop Logging.
+TEST_F(ReceiveWindow, AStalledDiskUnderTheLogHoldsNeitherReadingNorThePane) {
+    const auto disk = std::make_shared<HeldDisk>();
+    const auto releaseOnExit = qScopeGuard([disk] { disk->release(); });
+    form->trafficLogOptions.append = HeldDisk::appendThrough(disk);
+    startLogging();
+    for (const char* bytes : {"AB", "CD", "EF"}) {
+        receive(bytes);
+        form->TimerDisplayTimer();
+    }
+    form->ButtonLogClick(); // Stop Logging
+    receive("GH");
+    form->TimerDisplayTimer();
+    EXPECT_EQ(form->Memo1->toPlainText(), "ABCDEFGH");
+    EXPECT_EQ(form->BytesReadCount, 8u);
+    EXPECT_FALSE(form->waitLogWritten(QDeadlineTimer(0)));
+    EXPECT_FALSE(QFile::exists(trafficLogPath(logDir, QDate(2026, 3, 1), "incoming")));
+
+    disk->release();
+    EXPECT_EQ(incomingLog(), "ABCDEF");
+}
+
+// Closing the window while the disk under the log is stalled does not hang; the entry is
+// still written once the disk is back, as long as the program runs.
+TEST_F(ReceiveWindow, ClosingWithAStalledDiskUnderTheLogDoesNotHang) {
+    const auto disk = std::make_shared<HeldDisk>();
+    const auto releaseOnExit = qScopeGuard([disk] { disk->release(); });
+    form->trafficLogOptions.append = HeldDisk::appendThrough(disk);
+    form->trafficLogOptions.quitWait = 50ms;
+    startLogging();
+    receive("AB");
+    form->TimerDisplayTimer();
+    form.reset(); // returns although the disk holds the entry
+
+    disk->release();
+    const QString log = trafficLogPath(logDir, QDate(2026, 3, 1), "incoming");
+    const QDeadlineTimer deadline(10s);
+    while (readBytes(log) != "AB" && !deadline.hasExpired())
+        QThread::msleep(10);
+    EXPECT_EQ(readBytes(log), "AB");
+}
+
+// A log that cannot be written is noted in the status bar, never in a message box, with the
+// folder and the reason; the next Start Logging clears the note and may note it again.
+TEST_F(ReceiveWindow, AnUnwritableLogIsNotedInTheStatusBar) {
+    logDir = tmp.filePath("plain");
+    writeBytes(logDir, "");
+    startLogging();
+    receive("AB");
+    form->TimerDisplayTimer();
+    ASSERT_TRUE(form->waitLogWritten(QDeadlineTimer(10s)));
+    QCoreApplication::processEvents(); // the log's report is posted to the window
+    const auto* note = form->findChild<StatusText*>("StatusBarLogNote");
+    ASSERT_TRUE(note);
+    const QString said =
+        "Cannot write the log to " + logDir + ": the folder cannot be created (Not a directory)";
+    EXPECT_EQ(note->text(), said);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    form->ButtonLogClick();
+    form->ButtonLogClick(); // stopped and started again: a new session
+    EXPECT_TRUE(note->isHidden());
+    receive("CD");
+    form->TimerDisplayTimer();
+    ASSERT_TRUE(form->waitLogWritten(QDeadlineTimer(10s)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), said);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// When the log's queue is full, entries are dropped whole and the status bar counts the bytes
+// dropped in this session; the pane loses nothing.
+TEST_F(ReceiveWindow, DroppedLogEntriesAreCountedInTheStatusBar) {
+    form->trafficLogOptions.maxQueuedBytes = 0; // no room: every entry is dropped
+    startLogging();
+    receive("AB");
+    form->TimerDisplayTimer();
+    QCoreApplication::processEvents();
+    const auto* note = form->findChild<StatusText*>("StatusBarLogNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), "2 bytes of the log were dropped: the disk is too slow");
+    receive("CDE");
+    form->TimerDisplayTimer();
+    EXPECT_EQ(note->text(), "5 bytes of the log were dropped: the disk is too slow");
+    EXPECT_EQ(form->Memo1->toPlainText(), "ABCDE");
+    EXPECT_FALSE(QFile::exists(trafficLogPath(logDir, QDate(2026, 3, 1), "incoming")));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 // Options > Timestamps: each line is stamped with the time its first bytes were read (the
-// fixture's clock at the read tick), not the time it is shown; the log gets the same text.
+// fixture's clock when the window took them, the reader's clock standing still), not the
+// time it is shown; the log gets the same text.
 TEST_F(ReceiveWindow, TimestampsShowTheReadTimeInThePaneAndTheLog) {
     startLogging();
     form->Timestamps1->trigger();
@@ -265,6 +483,28 @@ TEST_F(ReceiveWindow, TimestampsTurnedOnAndOffMidStream) {
     receive("f\n");
     form->TimerDisplayTimer();
     EXPECT_EQ(form->Memo1->toPlainText(), "ab\r\n[14:05:00.007] cd\nef\n");
+}
+
+// The reader times what it reads on its own clock; the window puts that on its clock, so a
+// window that takes bytes late still stamps them with the time they arrived.
+TEST_F(ReceiveWindow, StampsShowWhenBytesArrivedNotWhenTheWindowTookThem) {
+    std::atomic<qint64> readerMs = 1000;
+    form->ButtonConnect->click();
+    form->readerOptions.now = [&] {
+        return PortReader::Clock::time_point(std::chrono::milliseconds(readerMs.load()));
+    };
+    form->ButtonConnect->click();
+    form->Timestamps1->trigger();
+    pty.write("early\n");
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == 6; }));
+    readerMs = 1300; // 300 ms later the window gets to it
+    pty.write("late\n");
+    ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == 11; }));
+    readerMs = 1450;
+    form->TimerReadPortTimer();
+    form->TimerDisplayTimer();
+    EXPECT_EQ(form->Memo1->toPlainText(), "[14:04:59.550] early\n[14:04:59.850] late\n");
+    form->ButtonConnect->click(); // the reader's clock goes with this test
 }
 
 class ReceiveOptions : public AppFormFixture {};

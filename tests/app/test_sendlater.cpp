@@ -316,7 +316,10 @@ TEST_F(SendLaterWindow, ClosingTheMainWindowEndsTheProgramWithTheWindowOpen) {
     form->show();
     form->SendLater2Click();
     QTimer::singleShot(50, form.get(), [this] { form->close(); });
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); }); // the loop would go on
+    // The loop would go on. The guard ends with this test: left behind, it would end every
+    // event loop of the tests after it.
+    QObject guard;
+    QTimer::singleShot(5000, &guard, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 0);
 }
 

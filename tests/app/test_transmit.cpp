@@ -55,6 +55,7 @@ TEST_F(TransmitWindow, TypedTextGoesOutAsItsBytes) {
     EXPECT_EQ(pty.read(5), "abc\r\n");
     EXPECT_EQ(form->BytesSentCount, 5u);
     EXPECT_EQ(form->statusPanel(3)->text(), "Sent: abc\r\n");
+    ASSERT_TRUE(form->waitLogWritten(QDeadlineTimer(10000)));
     QFile log(trafficLogPath(tmp.filePath("logs"), QDate(2026, 3, 1), "outgoing"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), "abc\r\n");
