@@ -14,9 +14,10 @@
 
 namespace {
 
-// Characters rendered at a time: about a millisecond's work in a release build.
-constexpr qsizetype kPiece = qsizetype(1) << 20;
-constexpr qint64 kStepNs = 8'000'000;
+// Characters rendered at a time (well under a millisecond's work in a release build), and how
+// long a step may take: it shares the window with the display of data arriving at full speed.
+constexpr qsizetype kPiece = qsizetype(1) << 18;
+constexpr qint64 kStepNs = 5'000'000;
 
 } // namespace
 

@@ -3,7 +3,7 @@
 // PaneTextJob: File > Save to File and Edit > Copy to Clipboard of the read pane's whole text,
 // done a piece at a time so that the window keeps answering however long the capture is.
 // The text is the pane's text as it was when the job began: the pane only ever appends, so what
-// arrives meanwhile is simply left out. Each step renders pieces for about 8 ms. A save hands
+// arrives meanwhile is simply left out. Each step renders pieces for about 5 ms. A save hands
 // them to a SaveFileWriter, which writes on a thread of its own (the steps pause while its queue
 // is full) and puts the whole file in place at the end, one byte per character; a copy puts the
 // text on the clipboard at the end. Cancel, or the pane being cleared, ends the job with nothing

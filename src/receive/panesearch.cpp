@@ -9,9 +9,9 @@
 
 namespace {
 
-// The characters looked at in one piece of work, and between checkpoints: about a millisecond
-// of searching in a release build.
-constexpr qsizetype kPiece = qsizetype(1) << 18;
+// The characters looked at in one piece of work, and between checkpoints: well under a
+// millisecond of searching in a release build, so a step ends close to its budget.
+constexpr qsizetype kPiece = qsizetype(1) << 16;
 // A tail this short is counted as it arrives, so the count keeps up with a stream.
 constexpr qsizetype kCountAtOnce = qsizetype(1) << 20;
 

@@ -3,7 +3,7 @@
 // PaneSearch: the find bar's search through the read pane's text, done in steps so that no
 // search of a long capture holds the window.
 // Counting runs from the start of the text a piece at a time in step(), then counts on over
-// what is appended; every 256 Ki characters it notes how many matches lie before, so the
+// what is appended; every 64 Ki characters it notes how many matches lie before, so the
 // number of any counted match, or the match with a given number, is found by looking at one
 // piece rather than from the start. A seek finds the match nearest a position (also a piece at
 // a time, going round the end): where the text is counted already the match comes with its

@@ -33,9 +33,10 @@ constexpr char16_t kSpace = u' ';
 // Room between the text and the viewport's edges.
 constexpr int kMarginX = 4;
 constexpr int kMarginTop = 2;
-// How long one step of the background layout, or of the find bar's search, may take.
+// How long one step of the background layout may take, and one of the find bar's search: less,
+// since it shares the window with the display of data arriving at full speed.
 constexpr qint64 kLayoutStepNs = 8'000'000;
-constexpr qint64 kSearchStepNs = 8'000'000;
+constexpr qint64 kSearchStepNs = 5'000'000;
 
 bool isWordChar(char16_t c) {
     return c != kSpace && c != kTab && !PaneGlyphs::isLineBreak(c);

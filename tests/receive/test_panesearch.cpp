@@ -34,8 +34,8 @@ PaneSearch::Numbered nearestOf(const std::vector<qsizetype>& chain, qsizetype fr
 }
 
 // A capture of about 1.2 million characters (several of the search's pieces): HEX bytes with
-// runs of zeros, two of them over the places where the count notes how far it got (every
-// 262144 characters), and words in mixed case.
+// runs of zeros, two of them over places where the count notes how far it got (every 65536
+// characters), and words in mixed case.
 struct Capture {
     PaneText text;
     QString plain;
@@ -55,7 +55,7 @@ struct Capture {
         QString bytes;
         for (int i = 0; i < 400000; ++i)
             bytes += QChar(byte(rng));
-        // Runs of zeros: at the start, over the first and second checkpoints (at bytes 87381
+        // Runs of zeros: at the start, over two checkpoints (at bytes 87381
         // and 174762), and of every length from 1 to 7.
         const std::pair<int, int> runs[] = {{0, 40},          {87000, 90001},   {174700, 174767},
                                             {200000, 200001}, {200010, 200012}, {200020, 200023},
