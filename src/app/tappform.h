@@ -26,6 +26,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@ class QFontDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class PaneTextJob;
 class PortWatcher;
 class ReadPane;
 class LocaleFormats;
@@ -49,6 +51,8 @@ class TChecker;
 class TFormSendLater;
 class TNewVer;
 class WallClockWatcher;
+class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QSocketNotifier;
@@ -147,7 +151,13 @@ public:
         std::function<std::optional<std::pair<QFont, QColor>>(const QFont&, const QColor&)>
             chooseFont;
         std::function<QString()> chooseSaveFile;
+        // A Save or Copy that runs longer than this shows its progress with a Cancel (a
+        // window-modal QProgressDialog, a child of the window).
+        int progressDelayMs = 200;
     } dialogs;
+    // The Save to File or Copy to Clipboard that runs now, done in steps while the window
+    // stays free; null when none does.
+    PaneTextJob* paneJob() const;
 
     // The Send Later window: created once, right after the main window's start-up, and only
     // hidden when closed.
@@ -363,6 +373,10 @@ private:
     QColor displayColor(quint32 value, bool background) const;
     // Shows BackgroundColorValue and TextColorValue in the pane, as the palette now gives them.
     void showPaneColors();
+    // Runs a Save or Copy: its progress shows past dialogs.progressDelayMs, its failure as a
+    // message.
+    void runPaneJob(PaneTextJob* job);
+    void showPaneJobProgress();
     void showMessageFromConversion(const QString& text);
     bool isTextMode() const;
     bool isLogging() const;
@@ -431,4 +445,7 @@ private:
     QString m_logFailure;
     qsizetype m_logFailureFolderFrom = 0, m_logFailureFolderLength = 0;
     bool m_logDropped = false;
+    QPointer<PaneTextJob> m_paneJob;
+    QPointer<QProgressDialog> m_paneJobProgress;
+    QProgressBar* m_paneJobBar = nullptr; // the dialog's bar, set without processing events
 };

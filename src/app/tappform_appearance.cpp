@@ -3,6 +3,7 @@
 
 #include "app/colorvalues.h"
 #include "app/fontcolordialog.h"
+#include "app/panetextjob.h"
 #include "app/startupvalues.h"
 #include "app/tappform.h"
 #include "base/messageboxservice.h"
@@ -18,7 +19,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSaveFile>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -274,31 +279,79 @@ void TAppForm::Clear1Click() {
 }
 
 void TAppForm::Save1Click() {
+    if (m_paneJob) // one at a time: show the one running
+        return showPaneJobProgress();
     QString path;
     if (dialogs.chooseSaveFile) {
         path = dialogs.chooseSaveFile();
     } else if (SaveDialog->exec() == QDialog::Accepted && !SaveDialog->selectedFiles().isEmpty()) {
         path = SaveDialog->selectedFiles().constFirst();
     }
-    if (path.isEmpty())
+    if (path.isEmpty() || m_paneJob)
         return;
-    // One byte per character, as received; replaced only once the whole text is on disk.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    // Written a piece at a time: the whole text of a long capture in digits would be several
-    // times the size of what the pane holds.
-    constexpr qsizetype kPiece = qsizetype(1) << 20;
-    bool written = file.open(QIODevice::WriteOnly);
-    for (qsizetype at = 0; written && at < Memo1->length(); at += kPiece) {
-        const QByteArray bytes = textToBytes(Memo1->textBetween(at, at + kPiece));
-        written = file.write(bytes) == bytes.size();
-    }
-    if (!written || !file.commit())
-        m_env.messages->showMessage(
-            MessageIcon::Error, startupValues().ProductName,
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    // The text as it is now, one byte per character; the file is replaced only once all of it
+    // is on disk.
+    runPaneJob(new PaneTextJob(*Memo1, path, this));
 }
 
 void TAppForm::Copy1Click() {
-    QApplication::clipboard()->setText(Memo1->toPlainText());
+    if (m_paneJob)
+        return showPaneJobProgress();
+    runPaneJob(new PaneTextJob(*Memo1, this));
+}
+
+PaneTextJob* TAppForm::paneJob() const {
+    return m_paneJob;
+}
+
+void TAppForm::runPaneJob(PaneTextJob* job) {
+    m_paneJob = job;
+    connect(job, &PaneTextJob::progressed, this, [this, job] {
+        if (m_paneJobBar && job == m_paneJob)
+            m_paneJobBar->setValue(int(1000 * job->done() / std::max<qsizetype>(1, job->total())));
+    });
+    connect(job, &PaneTextJob::finished, this,
+            [this, job](PaneTextJob::Outcome outcome, const QString& error) {
+                if (job != m_paneJob)
+                    return;
+                m_paneJob = nullptr;
+                if (m_paneJobProgress) {
+                    m_paneJobProgress->hide();
+                    m_paneJobProgress->deleteLater();
+                    m_paneJobBar = nullptr;
+                }
+                if (outcome == PaneTextJob::Outcome::Failed)
+                    m_env.messages->showMessage(
+                        MessageIcon::Error, startupValues().ProductName,
+                        QStringLiteral("Cannot create file \"%1\". %2").arg(job->path(), error));
+            });
+    if (dialogs.progressDelayMs <= 0)
+        showPaneJobProgress();
+    else
+        QTimer::singleShot(dialogs.progressDelayMs, job, [this] { showPaneJobProgress(); });
+}
+
+// Window-modal, so nothing else (Clear among it) can be done to the pane meanwhile. The bar is
+// set directly: QProgressDialog::setValue would handle events in the middle of a step.
+void TAppForm::showPaneJobProgress() {
+    if (!m_paneJob || m_paneJobProgress)
+        return;
+    const QString label = m_paneJob->isSave()
+                              ? QStringLiteral("Saving to \"%1\"...").arg(m_paneJob->path())
+                              : QStringLiteral("Copying to the clipboard...");
+    auto* dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, 1000, this);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    m_paneJobBar = new QProgressBar(dialog);
+    m_paneJobBar->setRange(0, 1000);
+    dialog->setBar(m_paneJobBar);
+    QPointer<PaneTextJob> job = m_paneJob;
+    connect(dialog, &QProgressDialog::canceled, this, [job] {
+        if (job)
+            job->cancel();
+    });
+    m_paneJobProgress = dialog;
+    dialog->show();
 }

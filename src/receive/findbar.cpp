@@ -31,6 +31,11 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     matchCase->setObjectName("findMatchCase");
     count = new QLabel(this);
     count->setObjectName("findCount");
+    stop = new QToolButton(this);
+    stop->setObjectName("findStop");
+    stop->setText(QStringLiteral("Stop"));
+    stop->setToolTip(QStringLiteral("Stop searching and counting"));
+    stop->hide();
     close = new QToolButton(this);
     close->setObjectName("findClose");
     close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -38,9 +43,9 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
         close->setText(QString(QChar(0xD7)));
     close->setToolTip(QStringLiteral("Close (Esc)"));
     close->setAutoRaise(true);
-    for (QWidget* w :
-         {static_cast<QWidget*>(text), static_cast<QWidget*>(previous), static_cast<QWidget*>(next),
-          static_cast<QWidget*>(matchCase), static_cast<QWidget*>(count)})
+    for (QWidget* w : {static_cast<QWidget*>(text), static_cast<QWidget*>(previous),
+                       static_cast<QWidget*>(next), static_cast<QWidget*>(matchCase),
+                       static_cast<QWidget*>(count), static_cast<QWidget*>(stop)})
         layout->addWidget(w);
     layout->setStretchFactor(text, 1);
     layout->addStretch(0);

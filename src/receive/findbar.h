@@ -1,7 +1,8 @@
 #pragma once
 
 // FindBar: the read pane's find bar, docked above its text while open: the search text,
-// Previous and Next, "Match case", the match count and a close button. Enter and Shift+Enter
+// Previous and Next, "Match case", the match count, a Stop button shown while a long search
+// runs, and a close button. Enter and Shift+Enter
 // in the text step forward and back and Esc closes the bar, winning over any window shortcut
 // on those keys. The bar only reports what the user asks for; the pane does the searching.
 
@@ -25,6 +26,7 @@ public:
     QToolButton* next;
     QCheckBox* matchCase;
     QLabel* count;
+    QToolButton* stop;
     QToolButton* close;
 
 protected:

@@ -395,20 +395,20 @@ qsizetype PaneText::count(const TextMatcher& m, qsizetype from, qsizetype limit,
         return after;
     });
     if (resume)
-        *resume = std::max(after, m_size - m.size() + 1);
+        *resume = std::max(after, std::min(limit, m_size - m.size() + 1));
     return count;
 }
 
-PaneText::Counted PaneText::countedAround(const TextMatcher& m, qsizetype at) const {
-    Counted result;
-    scan(m, 0, m_size, [&](qsizetype p) -> qsizetype {
-        if (p >= at) {
-            result.firstFrom = p;
-            return -1;
-        }
-        ++result.before;
-        result.lastBefore = p;
-        return p + m.size();
+qsizetype PaneText::nthMatch(const TextMatcher& m, qsizetype from, qsizetype limit,
+                             qsizetype k) const {
+    qsizetype result = -1;
+    if (k <= 0)
+        return result;
+    scan(m, from, limit, [&](qsizetype p) -> qsizetype {
+        if (--k > 0)
+            return p + m.size();
+        result = p;
+        return -1;
     });
     return result;
 }

@@ -47,19 +47,13 @@ public:
     // The last start in [from, limit) of a match, or -1.
     qsizetype lastIndexOf(const TextMatcher& m, qsizetype from, qsizetype limit) const;
     // Counts the matches starting in [from, limit) that do not overlap each other, from left to
-    // right. `resume`, when given, gets where counting must go on once more text is appended
-    // (for a limit at the end).
+    // right. `resume`, when given, gets where counting must go on after them: past `limit`, or
+    // for a limit at the end, where counting goes on once more text is appended.
     qsizetype count(const TextMatcher& m, qsizetype from, qsizetype limit,
                     qsizetype* resume = nullptr) const;
-    // Where `at` lies among the matches `count` counts from the start (the non-overlapping
-    // chain): how many of them start before it, the last of those, and the first one starting
-    // at or after it (-1 when none), found in one pass that stops there.
-    struct Counted {
-        qsizetype before = 0;
-        qsizetype lastBefore = -1;
-        qsizetype firstFrom = -1;
-    };
-    Counted countedAround(const TextMatcher& m, qsizetype at) const;
+    // The start of the `k`th (from 1) of the matches `count` would count in [from, limit); -1
+    // when there are fewer.
+    qsizetype nthMatch(const TextMatcher& m, qsizetype from, qsizetype limit, qsizetype k) const;
 
     // The memory the text holds, in bytes.
     qsizetype memoryUsed() const;

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -32,8 +33,10 @@ constexpr char16_t kSpace = u' ';
 // Room between the text and the viewport's edges.
 constexpr int kMarginX = 4;
 constexpr int kMarginTop = 2;
-// How long one step of the background layout may take.
+// How long one step of the background layout may take, and one of the find bar's search: less,
+// since it shares the window with the display of data arriving at full speed.
 constexpr qint64 kLayoutStepNs = 8'000'000;
+constexpr qint64 kSearchStepNs = 5'000'000;
 
 bool isWordChar(char16_t c) {
     return c != kSpace && c != kTab && !PaneGlyphs::isLineBreak(c);
@@ -64,12 +67,21 @@ struct ReadPane::Impl {
     NewDataMark* mark = nullptr;
 
     // Find: the bar's search while it is open and has text, and the match it selected last
-    // with its number.
+    // with its number (0 until counting has passed it).
     FindBar* findBar = nullptr;
     PaneSearch search{text};
     qsizetype matchStart = -1;
     qsizetype matchLength = 0;
     qsizetype matchIndex = 0;
+    // The search goes on a step at a time while the window stays free; past a short while its
+    // progress shows, with a Stop button.
+    QTimer* searchTimer = nullptr;
+    QElapsedTimer searchClock;
+    int searchProgressDelayMs = 200;
+    // The selection when the running seek began: a user who selects something else meanwhile
+    // keeps it.
+    qsizetype seekAnchor = 0;
+    qsizetype seekPosition = 0;
     // Whether the current match was selected with the view at the end, and the user has not
     // scrolled since.
     bool matchHeldAtEnd = false;
@@ -233,19 +245,44 @@ struct ReadPane::Impl {
         return matchStart >= 0 && anchor == matchStart && position == matchStart + matchLength;
     }
 
+    bool searchSlow() const {
+        return search.isBusy() && searchClock.isValid() &&
+               searchClock.elapsed() >= searchProgressDelayMs;
+    }
+
+    // Says what is known: the final count, or while it runs how far it has got.
     void updateCountLabel() {
         if (!findBar)
             return;
         QString shown;
         const qsizetype count = search.count();
-        if (search.isActive() && count == 0)
-            shown = QStringLiteral("No matches");
-        else if (search.isActive() && currentMatchSelected())
-            shown = QStringLiteral("%1 of %2").arg(matchIndex).arg(count);
-        else if (search.isActive())
-            shown =
-                count == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(count);
+        const bool numbered = currentMatchSelected() && matchIndex > 0;
+        const bool slow = searchSlow();
+        if (!search.isActive()) {
+        } else if (search.isSeeking()) {
+            shown = QStringLiteral("Searching...");
+        } else if (search.isCounted()) {
+            if (count == 0)
+                shown = QStringLiteral("No matches");
+            else if (numbered)
+                shown = QStringLiteral("%1 of %2").arg(matchIndex).arg(count);
+            else
+                shown = count == 1 ? QStringLiteral("1 match")
+                                   : QStringLiteral("%1 matches").arg(count);
+        } else if (search.isCancelled()) {
+            if (numbered)
+                shown = QStringLiteral("%1 of at least %2").arg(matchIndex).arg(count);
+            else
+                shown = count == 0 ? QStringLiteral("Search stopped")
+                                   : QStringLiteral("At least %1 matches").arg(count);
+        } else {
+            shown = numbered ? QStringLiteral("%1 of %2 so far").arg(matchIndex).arg(count)
+                             : QStringLiteral("Counting: %1 so far").arg(count);
+            if (slow)
+                shown += QStringLiteral(" (%1%)").arg(int(search.countedShare() * 100));
+        }
         findBar->count->setText(shown);
+        findBar->stop->setVisible(slow);
     }
 
     void scrollIntoView(qsizetype pos) {
@@ -256,7 +293,8 @@ struct ReadPane::Impl {
             bar()->setValue(line - rows / 3);
     }
 
-    // Selects the match at `p` (none when -1) as the current one, numbered `index`.
+    // Selects the match at `p` (none when -1) as the current one, numbered `index` (0: not yet
+    // known).
     void selectMatch(qsizetype p, qsizetype index) {
         matchStart = p;
         if (p >= 0) {
@@ -272,30 +310,82 @@ struct ReadPane::Impl {
         q->viewport()->update();
     }
 
-    // The text or the case setting of the bar changed: counts again and selects the first
-    // match from where the current one (or the selection) starts, so typing on extends it.
+    // Where a search goes from when nothing is selected: the caret while it is in view, else
+    // the top of the view.
+    qsizetype searchOrigin(qsizetype edge) {
+        if (anchor != position)
+            return edge;
+        const int line = layout.lineOf(position);
+        const int first = bar()->value();
+        if (line >= first && line < first + visibleRows())
+            return position;
+        return layout.lineStart(layout.lineRef(first));
+    }
+
+    // The text or the case setting of the bar changed: counts again, in steps, and selects the
+    // first match from where the current one (or the selection) starts, so typing on extends it.
     void restartSearch() {
-        const qsizetype from = currentMatchSelected() ? matchStart : selectionStart();
+        const qsizetype from = currentMatchSelected() ? matchStart : searchOrigin(selectionStart());
         matchStart = -1;
         search.start(findBar->text->text(),
                      findBar->matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        searchClock.start();
         if (!search.isActive()) {
+            searchTimer->stop();
             updateCountLabel();
             q->viewport()->update();
             return;
         }
-        const auto [p, index] = search.nearest(from, true);
-        selectMatch(p, index);
+        seek(from, true);
     }
 
+    void seek(qsizetype from, bool forward) {
+        if (!search.isBusy())
+            searchClock.start();
+        seekAnchor = anchor;
+        seekPosition = position;
+        search.seek(from, forward);
+        searchStep(kSearchStepNs);
+    }
+
+    // A step of the search: selects what the seek found (unless the user selected something
+    // else meanwhile), numbers the current match once the count has passed it, and goes on
+    // later while work is left.
+    void searchStep(qint64 budgetNs) {
+        search.step(budgetNs);
+        // Following moves the caret as data arrives, which is not the user selecting.
+        const bool userSelected =
+            anchor != position && (anchor != seekAnchor || position != seekPosition);
+        if (const auto found = search.takeFound(); found && !userSelected)
+            selectMatch(found->first, found->second);
+        if (matchIndex == 0 && currentMatchSelected()) {
+            // A match the count skips (it overlaps a counted one) gives way to that one.
+            if (const auto settled = search.settle(matchStart)) {
+                if (settled->first == matchStart)
+                    matchIndex = settled->second;
+                else if (settled->first >= 0)
+                    selectMatch(settled->first, settled->second);
+            }
+        }
+        updateCountLabel();
+        if (search.isBusy())
+            searchTimer->start();
+        else
+            searchTimer->stop();
+    }
+
+    // Enter or Shift+Enter. A seek already going the same way is left to land.
     void step(bool forward) {
-        if (!search.isActive())
+        if (!search.isActive() || (search.isSeeking() && search.isSeekingForward() == forward))
             return;
-        const auto [p, index] =
-            forward && currentMatchSelected()
-                ? search.after(matchStart, matchIndex)
-                : search.nearest(forward ? selectionEnd() : selectionStart(), forward);
-        selectMatch(p, index);
+        seek(forward ? searchOrigin(selectionEnd()) : searchOrigin(selectionStart()), forward);
+    }
+
+    // The Stop button: the count stays where it got to.
+    void stopSearch() {
+        search.cancel();
+        searchTimer->stop();
+        updateCountLabel();
     }
 
     // The current match stays selected for copying, unless it was found at the end and the
@@ -304,6 +394,7 @@ struct ReadPane::Impl {
     void closeFindBar() {
         findBar->hide();
         search.stop();
+        searchTimer->stop();
         updateMargins();
         if (currentMatchSelected() && (atBottom() || matchHeldAtEnd))
             q->followEnd();
@@ -405,6 +496,10 @@ ReadPane::ReadPane(QWidget* parent) : QAbstractScrollArea(parent), d(std::make_u
     d->layoutTimer->setSingleShot(true);
     d->layoutTimer->setInterval(0);
     connect(d->layoutTimer, &QTimer::timeout, this, [this] { d->layoutStep(kLayoutStepNs); });
+    d->searchTimer = new QTimer(this);
+    d->searchTimer->setSingleShot(true);
+    d->searchTimer->setInterval(0);
+    connect(d->searchTimer, &QTimer::timeout, this, [this] { d->searchStep(kSearchStepNs); });
     d->mark = new NewDataMark(this);
     d->mark->hide();
     connect(d->mark, &NewDataMark::clicked, this, &ReadPane::followEnd);
@@ -445,7 +540,11 @@ void ReadPane::Impl::appended(qsizetype from) {
         setMark(true);
     }
     if (search.isActive()) {
+        if (!search.isBusy())
+            searchClock.start();
         search.appended();
+        if (search.isBusy() && !searchTimer->isActive())
+            searchTimer->start();
         updateCountLabel();
     }
     q->viewport()->update();
@@ -463,8 +562,10 @@ void ReadPane::clear() {
     d->setMark(false);
     d->matchStart = -1;
     d->search.cleared();
+    d->searchTimer->stop();
     d->updateCountLabel();
     viewport()->update();
+    emit cleared();
 }
 
 qsizetype ReadPane::find(const QString& needle, qsizetype from, bool forward,
@@ -488,6 +589,7 @@ void ReadPane::showFindBar() {
         connect(bar->next, &QToolButton::clicked, this, [this] { d->step(true); });
         connect(bar->previous, &QToolButton::clicked, this, [this] { d->step(false); });
         connect(bar->close, &QToolButton::clicked, this, [this] { d->closeFindBar(); });
+        connect(bar->stop, &QToolButton::clicked, this, [this] { d->stopSearch(); });
     }
     if (d->findBar->isHidden()) {
         d->findBar->show();
@@ -501,6 +603,19 @@ void ReadPane::showFindBar() {
 
 bool ReadPane::isFindBarVisible() const {
     return d->findBar && !d->findBar->isHidden();
+}
+
+bool ReadPane::isSearching() const {
+    return d->search.isBusy();
+}
+
+void ReadPane::finishSearching() {
+    if (d->search.isBusy())
+        d->searchStep(0);
+}
+
+void ReadPane::setSearchProgressDelay(int ms) {
+    d->searchProgressDelayMs = ms;
 }
 
 bool ReadPane::isFollowing() const {

@@ -79,8 +79,17 @@ public:
     // The bar above the text (Ctrl+F): Enter and Shift+Enter step through the matches, which
     // are marked in view; the current one is selected, which holds the view. Esc closes it;
     // when the match was found at the end and the view stayed there, the pane follows again.
+    // Typing searches from the current match, the selection or the view, and counts the matches
+    // in the background: a key never waits for a search of the whole text. The bar says how far
+    // the count has got, and after a moment offers to stop it.
     void showFindBar();
     bool isFindBarVisible() const;
+    // Whether the bar's search still works in the background (finding the match asked for, or
+    // counting), and a way to finish that at once.
+    bool isSearching() const;
+    void finishSearching();
+    // How long a search runs before its progress and Stop button show (200 ms).
+    void setSearchProgressDelay(int ms);
 
     // The layout, for tests and benchmarks: the visual lines after wrapping at the current
     // width, each as [start, end) offsets into the text (line breaks excluded), and what is
@@ -108,6 +117,8 @@ public:
 
 signals:
     void newDataMarkChanged(bool shown);
+    // The text was emptied (Clear).
+    void cleared();
 
 protected:
     bool event(QEvent* event) override;

@@ -1,4 +1,5 @@
 #include "app/fontcolordialog.h"
+#include "app/panetextjob.h"
 #include "base/desktopfont.h"
 #include "receive/bytecodecs.h"
 #include "receive/readpane.h"
@@ -405,6 +406,8 @@ TEST_F(Appearance, SaveWritesThePaneTextExactly) {
     const QString path = tmp.filePath("saved.txt");
     f.dialogs.chooseSaveFile = [&] { return path; };
     f.Button2->click();
+    ASSERT_NE(f.paneJob(), nullptr);
+    f.paneJob()->finish();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("line\r\nnext\xE9?\0end", 16));
@@ -418,12 +421,14 @@ TEST_F(Appearance, SaveWritesThePaneTextExactly) {
     f.Memo1->appendBytes(bytes, ReadView::Hex);
     f.Memo1->appendText(u"\r\n");
     f.Save1->trigger();
+    f.paneJob()->finish();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == (HexLine(bytes) + "\r\n").toLatin1());
 
     const QString blocked = tmp.filePath("no/such/folder/saved.txt");
     f.dialogs.chooseSaveFile = [&] { return blocked; };
     f.Save1->trigger();
+    f.paneJob()->finish();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].text.startsWith("Cannot create file \"" + blocked + "\". "));
 }
@@ -432,10 +437,12 @@ TEST_F(Appearance, CopyTakesTheWholeText) {
     TAppForm& f = createForm();
     QApplication::clipboard()->setText("old");
     f.Copy1->trigger();
+    f.paneJob()->finish();
     EXPECT_EQ(QApplication::clipboard()->text(), "") << "an empty pane copies an empty text";
     f.Memo1->appendText(u"first\r\nsecond");
     f.Memo1->setSelection(0, 3);
     f.Button3->click();
+    f.paneJob()->finish();
     EXPECT_EQ(QApplication::clipboard()->text(), "first\r\nsecond");
 }
 

@@ -12,10 +12,12 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -1115,6 +1117,164 @@ TEST_F(ReadPaneFindBarTest, MatchesAreMarkedInViewWithoutChangingTheText) {
     QTest::keyClick(findText(), Qt::Key_Escape);
     EXPECT_EQ(amberPixels(), 0) << "closing the bar removes the marks";
     EXPECT_TRUE(pane.toPlainText() == text);
+}
+
+// A capture long enough that counting it takes many steps: 4 MiB shown as HEX, with the marker
+// C0 FF EE every 100,003 bytes and a run of seven zeros every 50,021 bytes.
+class LongCaptureFindTest : public ReadPaneFindBarTest {
+protected:
+    static constexpr int kBytes = 4 << 20;
+
+    void SetUp() override {
+        ReadPaneFindBarTest::SetUp();
+        QString bytes(kBytes, Qt::Uninitialized);
+        quint32 state = 25;
+        for (QChar& c : bytes) {
+            state = state * 1664525u + 1013904223u;
+            c = QChar(1 + (state >> 24) % 255);
+        }
+        for (int at = 5000; at + 3 < kBytes; at += 100003)
+            bytes.replace(at, 3, QStringLiteral("\xC0\xFF\xEE"));
+        for (int at = 7000; at + 7 < kBytes; at += 50021)
+            bytes.replace(at, 7, QString(7, QChar(0)));
+        pane.appendBytes(bytes, ReadView::Hex);
+        plain = HexLine(bytes);
+        pane.showFindBar();
+    }
+
+    // The matches a plain search counts, each after the end of the last.
+    std::vector<qsizetype> chainOf(const QString& needle, Qt::CaseSensitivity cs) const {
+        std::vector<qsizetype> chain;
+        for (qsizetype p = plain.indexOf(needle, 0, cs); p >= 0;
+             p = plain.indexOf(needle, p + needle.size(), cs))
+            chain.push_back(p);
+        return chain;
+    }
+
+    QToolButton* stopButton() const { return pane.findChild<QToolButton*>("findStop"); }
+
+    QString plain;
+};
+
+// A key selects the match nearest the selection at once, while the count goes on in the
+// background; once it is done the label gives the match's number among all. A match inside a
+// run of overlapping ones that the count skips gives way to the counted one it overlaps.
+TEST_F(LongCaptureFindTest, TheNearestMatchIsSelectedAtOnceAndNumberedWhenCounted) {
+    const qsizetype middle = 3 * (kBytes / 2);
+    const qsizetype run = 3 * (7000 + 50021 * 40); // a run of zeros past the middle
+    const struct {
+        const char* needle;
+        Qt::CaseSensitivity cs;
+        qsizetype selected; // where the user's selection starts
+        qsizetype counted;  // the counted match selected in the end
+    } cases[] = {
+        {"c0 ff ee", Qt::CaseInsensitive, middle, -1},
+        {"C0 FF EE", Qt::CaseSensitive, 3 * 5000 + 1, -1},
+        {"00 00", Qt::CaseSensitive, run + 3, run},     // skipped: overlaps the counted one
+        {"00 00", Qt::CaseSensitive, run + 6, run + 6}, // counted
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.needle);
+        const QString needle = QString::fromLatin1(c.needle);
+        pane.findChild<QCheckBox*>("findMatchCase")->setChecked(c.cs == Qt::CaseSensitive);
+        findText()->clear();
+        pane.setSelection(c.selected, c.selected + 1);
+        findText()->setText(needle);
+        const qsizetype nearest = plain.indexOf(needle, c.selected, c.cs);
+        EXPECT_EQ(pane.cursorPosition(), nearest + needle.size());
+        EXPECT_EQ(pane.selectedText().compare(needle, c.cs), 0);
+        EXPECT_TRUE(pane.isSearching());
+        EXPECT_TRUE(countText().endsWith("so far")) << countText().toStdString();
+
+        pane.finishSearching();
+        EXPECT_FALSE(pane.isSearching());
+        const std::vector<qsizetype> chain = chainOf(needle, c.cs);
+        const qsizetype expected = c.counted >= 0 ? c.counted : nearest;
+        EXPECT_EQ(pane.cursorPosition(), expected + needle.size());
+        const auto at = std::find(chain.begin(), chain.end(), expected);
+        ASSERT_NE(at, chain.end());
+        EXPECT_EQ(countText(), QString("%1 of %2").arg(at - chain.begin() + 1).arg(chain.size()));
+    }
+}
+
+// Each key starts the search again (what the last one counted is dropped); Enter goes on
+// without waiting for the count, and what arrives while counting runs is counted once.
+TEST_F(LongCaptureFindTest, TypingRestartsTheCountAndArrivalsAreCountedOnce) {
+    ASSERT_TRUE(pane.isFollowing());
+    QTest::keyClicks(findText(), "c0 f");
+    EXPECT_TRUE(pane.isSearching());
+    QTest::keyClicks(findText(), "f ee");
+    EXPECT_EQ(pane.selectedText(), "C0 FF EE");
+    const std::vector<qsizetype> chain = chainOf(QStringLiteral("C0 FF EE"), Qt::CaseSensitive);
+    EXPECT_EQ(pane.cursorPosition(), chain[0] + 8) << "from the end round to the first";
+    EXPECT_TRUE(pane.isSearching());
+    QTest::keyClick(findText(), Qt::Key_Return);
+    EXPECT_EQ(pane.cursorPosition(), chain[1] + 8);
+    const QString more = QStringLiteral("\xC0\xFF\xEE\xC0\xFF\xEE");
+    pane.appendBytes(more, ReadView::Hex);
+    pane.appendBytes(more, ReadView::Hex);
+    EXPECT_TRUE(pane.isSearching());
+    pane.finishSearching();
+    EXPECT_EQ(countText(), QString("2 of %1").arg(chain.size() + 4));
+    EXPECT_EQ(pane.countMatches(QStringLiteral("c0 ff ee"), Qt::CaseInsensitive),
+              qsizetype(chain.size() + 4));
+}
+
+// A match that takes many steps to reach is selected once found, although the pane, following
+// what arrives, has moved its caret meanwhile; text the user selects meanwhile stays selected.
+TEST_F(LongCaptureFindTest, AFarMatchIsSelectedWhenFoundWhileDataArrives) {
+    for (const bool userSelects : {false, true}) {
+        SCOPED_TRACE(userSelects ? "the user selects meanwhile" : "following");
+        pane.appendText(u"\r\nwanted\r\n");
+        pane.followEnd();
+        findText()->clear();
+        findText()->setText("WANTED");
+        ASSERT_TRUE(pane.isSearching());
+        EXPECT_EQ(countText(), "Searching...");
+        pane.appendBytes(u"\u0001\u0002", ReadView::Hex);
+        if (userSelects)
+            pane.setSelection(10, 20);
+        pane.finishSearching();
+        if (userSelects) {
+            EXPECT_EQ(pane.selectedText(), plain.mid(10, 10));
+            EXPECT_EQ(countText(), "1 match");
+        } else {
+            EXPECT_EQ(pane.selectedText(), "wanted");
+            EXPECT_EQ(countText(), "1 of 1");
+        }
+        pane.clear();
+        pane.appendText(plain);
+    }
+}
+
+// Past the moment the progress shows, the bar offers Stop, which keeps what was counted; Clear
+// and closing the bar end the search too.
+TEST_F(LongCaptureFindTest, StopClearAndCloseEndTheSearch) {
+    pane.setSearchProgressDelay(0);
+    findText()->setText("00 00");
+    ASSERT_TRUE(pane.isSearching());
+    EXPECT_TRUE(stopButton()->isVisible());
+    EXPECT_TRUE(countText().endsWith("%)")) << countText().toStdString();
+    stopButton()->click();
+    EXPECT_FALSE(pane.isSearching());
+    EXPECT_FALSE(stopButton()->isVisible());
+    EXPECT_TRUE(countText().contains("at least")) << countText().toStdString();
+    pane.appendBytes(QString(4, QChar(0)), ReadView::Hex);
+    EXPECT_FALSE(pane.isSearching()) << "stopped until the search changes";
+
+    QTest::keyClicks(findText(), " 00");
+    EXPECT_TRUE(pane.isSearching());
+    pane.clear();
+    EXPECT_FALSE(pane.isSearching());
+    EXPECT_EQ(countText(), "No matches");
+
+    pane.appendBytes(QString(kBytes, QChar(0)), ReadView::Hex);
+    QTest::keyClick(findText(), Qt::Key_Backspace);
+    EXPECT_TRUE(pane.isSearching());
+    findText()->setFocus();
+    QTest::keyClick(findText(), Qt::Key_Escape);
+    EXPECT_FALSE(pane.isFindBarVisible());
+    EXPECT_FALSE(pane.isSearching());
 }
 
 TEST_F(ReadPaneTest, LongTextIsLaidOutInBlocksThatJoinSeamlessly) {
