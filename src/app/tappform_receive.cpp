@@ -24,10 +24,10 @@ namespace {
 // One wake-up of the window takes at most about this much from the reader, so appending a
 // backlog cannot stall the window; what is left keeps the reader's wake descriptor readable,
 // so the next one follows as soon as other events are handled.
-constexpr qint64 kMaxReadPerTick = 1 << 20;
+constexpr qint64 kMaxReadPerTick = 256 * 1024;
 // Text waiting for the display tick is shown at once when it reaches this much: a fast line
 // would otherwise pile up a tick's worth of it, at two bytes a character, on top of the pane.
-constexpr qsizetype kMaxPending = 512 * 1024;
+constexpr qsizetype kMaxPending = 256 * 1024;
 } // namespace
 
 void TAppForm::connectReceiveHandlers() {

@@ -113,11 +113,18 @@ void PortReader::run(int deviceFd) {
             return;
         }
         DeviceError error;
-        const qint64 n = m_device.read(buffer.data(), kChunkSize, &error);
-        if (n > 0) {
-            queue(buffer.data(), n, now());
+        const Clock::time_point readAt = now();
+        qint64 got = 0;
+        qint64 n = 0;
+        // Reads on until the driver has no more or the chunk is full: during a flood, one wait
+        // and one lock serve many of a terminal's 4 KiB reads.
+        while (got < kChunkSize &&
+               (n = m_device.read(buffer.data() + got, kChunkSize - got, &error)) > 0)
+            got += n;
+        if (got > 0)
+            queue(buffer.data(), got, readAt);
+        if (n > 0 || (got > 0 && n == 0))
             continue;
-        }
         if (n < 0 && error.kind == DeviceError::NotFound) {
             end(error);
             return;
