@@ -34,7 +34,10 @@ public:
     static constexpr long long kFullSpeedBytes = 128ll << 20;
     static constexpr int kWrite = 4096;
 
-    explicit CheckedWriter(int master) : m_master(master), m_thread([this] { run(); }) {}
+    // `flood`: whether recording starts the flood; without it the writer keeps its pace, as a
+    // fast UART would.
+    explicit CheckedWriter(int master, bool flood = true)
+        : m_master(master), m_flood(flood), m_thread([this] { run(); }) {}
     ~CheckedWriter() {
         stop();
         m_thread.join();
@@ -44,7 +47,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_recording = true;
         m_worst = Clock::duration::zero();
-        m_fullSpeedUntil = m_sent + kFullSpeedBytes;
+        m_fullSpeedUntil = m_sent + (m_flood ? kFullSpeedBytes : 0);
     }
     // The longest write that ended while recording, in milliseconds.
     double stopRecording() {
@@ -92,6 +95,7 @@ private:
     }
 
     const int m_master;
+    const bool m_flood;
     std::mutex m_mutex;
     bool m_recording = false;
     Clock::duration m_worst{};

@@ -7,8 +7,10 @@
 // capture). Then, with no writer, what each key typed into the find box costs the window's
 // thread (from the key to the return to the event loop) and how long the window kept the
 // user waiting until the count was shown.
+// The commands run once more with the writer keeping to about 1 MB/s throughout (a fast UART)
+// instead of flooding: the figures ending in "_paced".
 // Without arguments: every command at 64 MiB and at 1 GiB, each in its own process; "quick":
-// 64 MiB only; "COMMAND MIB" (find, save, copy, keys): one.
+// 64 MiB only; "COMMAND MIB [paced]" (find, save, copy, keys): one.
 
 #include "checkedwriter.h"
 #include "connectedwindow.h"
@@ -171,10 +173,11 @@ void drainUntil(int terminal, const std::function<bool()>& done) {
             break;
 }
 
-int runCommand(Command command, int mib) {
+int runCommand(Command command, int mib, bool flood) {
     const auto* which = std::find_if(std::begin(kCommands), std::end(kCommands),
                                      [&](const auto& c) { return c.command == command; });
-    const QByteArray name = QByteArray(which->figure) + '_' + sizeName(mib).toLatin1();
+    const QByteArray name = QByteArray(which->figure) + '_' + sizeName(mib).toLatin1() +
+                            (flood ? QByteArray() : QByteArray("_paced"));
     ConnectedWindow window;
     if (!window.connected())
         return 1;
@@ -194,7 +197,7 @@ int runCommand(Command command, int mib) {
 
     ResponseProbe probe;
     InputQueueMonitor queue(window.slave);
-    CheckedWriter writer(window.master);
+    CheckedWriter writer(window.master, flood);
     // Half a second of steady stream first, then the command, met by a flood.
     QElapsedTimer streaming;
     streaming.start();
@@ -330,9 +333,10 @@ int main(int argc, char** argv) {
             return 2;
         if (std::strcmp(argv[1], "keys") == 0)
             return typeKeys(mib);
+        const bool flood = argc < 4 || std::strcmp(argv[3], "paced") != 0;
         for (const auto& c : kCommands)
             if (std::strcmp(argv[1], c.arg) == 0)
-                return runCommand(c.command, mib);
+                return runCommand(c.command, mib, flood);
         return 2;
     }
     std::vector<int> sizes = {64};
@@ -340,11 +344,14 @@ int main(int argc, char** argv) {
         sizes.push_back(1024);
     int failed = 0;
     for (int mib : sizes)
-        for (const char* command : {"find", "save", "copy", "keys"}) {
+        for (const char* command :
+             {"find", "save", "copy", "keys", "find paced", "save paced", "copy paced"}) {
+            // "paced": the writer keeps to about 1 MB/s (a fast UART) instead of flooding.
+            QStringList args = QString::fromLatin1(command).split(u' ');
+            args.insert(1, QString::number(mib));
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QString::fromLatin1(command), QString::number(mib)});
+            child.start(QCoreApplication::applicationFilePath(), args);
             child.waitForFinished(-1);
             failed += child.exitCode() != 0;
         }

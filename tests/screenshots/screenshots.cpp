@@ -11,6 +11,7 @@
 //   --dark: a dark desktop palette, for looking at the windows under one.
 
 #include "app/icons.h"
+#include "app/panetextjob.h"
 #include "app/qtmessageboxservice.h"
 #include "app/startupvalues.h"
 #include "app/tappform.h"
@@ -32,6 +33,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -165,6 +168,42 @@ bool saveOtherWindows(TAppForm& form, PrintedMessages& messages, const QDir& out
     pane.appendText(QStringLiteral("more\r\n"));
     ok = save(pane, out.filePath(QStringLiteral("read-pane.png"))) && ok;
     pane.followEnd();
+
+    // A long capture: the find bar still counting past its progress delay, with Stop; then a
+    // Save with its progress window. The log cannot be written (its folder is a file) and the
+    // status bar says so.
+    QString capture;
+    capture.resize(24 << 20);
+    for (qsizetype i = 0; i < capture.size(); ++i)
+        capture[i] = QChar(char16_t((i * 37 + i / 251) & 0xFF));
+    pane.appendBytes(capture, ReadView::Hex);
+    pane.setSearchProgressDelay(0);
+    pane.showFindBar();
+    if (auto* findText = pane.findChild<QLineEdit*>())
+        findText->setText(QStringLiteral("A5 5A"));
+    pumpFor(150);
+    ok = save(form, out.filePath(QStringLiteral("find-counting.png"))) && ok;
+    pane.finishSearching();
+    form.dialogs.progressDelayMs = 0;
+    form.dialogs.chooseSaveFile = [&out] { return out.filePath(QStringLiteral("saved.txt")); };
+    form.Save1->trigger();
+    pumpFor(100);
+    if (auto* progress = form.findChild<QProgressDialog*>(); progress && progress->isVisible())
+        ok = save(*progress, out.filePath(QStringLiteral("save-progress.png"))) && ok;
+    else
+        std::fprintf(stderr, "no progress window for Save\n");
+    if (form.paneJob())
+        form.paneJob()->finish();
+    QFile::remove(out.filePath(QStringLiteral("saved.txt")));
+    const QString notAFolder = out.filePath(QStringLiteral("not-a-folder"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    form.ButtonLogClick();
+    form.EditLogDir->setText(notAFolder + QStringLiteral("/logs"));
+    form.LogKaydet(QStringLiteral("x"), QStringLiteral("incoming"));
+    pumpFor(300);
+    ok = save(form, out.filePath(QStringLiteral("log-note.png"))) && ok;
+    form.ButtonLogClick();
+    QFile::remove(notAFolder);
 
     // A port that is not there gives the usual error, with the system's reason as details.
     QtMessageBoxService boxes;
