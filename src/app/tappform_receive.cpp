@@ -259,9 +259,14 @@ void TAppForm::showLogProblem(const TrafficLogProblem& problem) {
 
 void TAppForm::showLogNote() {
     if (!m_logNote) {
-        m_logNote = new StatusText(QString(), 200, StatusBar1);
+        m_logNote = new StatusText(QString(), 400, StatusBar1);
         m_logNote->setObjectName(QStringLiteral("StatusBarLogNote"));
-        StatusBar1->addPermanentWidget(m_logNote, 1);
+        // However narrow the window, the note keeps room to say what it is about.
+        m_logNote->setMinimumWidth(
+            m_logNote->fontMetrics().horizontalAdvance(QStringLiteral("Cannot write the log ") +
+                                                       QChar(0x2026)) +
+            2 * m_logNote->margin() + 8);
+        StatusBar1->addPermanentWidget(m_logNote, 3);
     }
     QString text = m_logFailure;
     if (m_logDropped) {

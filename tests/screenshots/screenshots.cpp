@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -173,23 +174,32 @@ bool saveOtherWindows(TAppForm& form, PrintedMessages& messages, const QDir& out
     // Save with its progress window. The log cannot be written (its folder is a file) and the
     // status bar says so.
     QString capture;
-    capture.resize(24 << 20);
+    capture.resize(64 << 20);
     for (qsizetype i = 0; i < capture.size(); ++i)
         capture[i] = QChar(char16_t((i * 37 + i / 251) & 0xFF));
     pane.appendBytes(capture, ReadView::Hex);
     pane.setSearchProgressDelay(0);
     pane.showFindBar();
     if (auto* findText = pane.findChild<QLineEdit*>())
-        findText->setText(QStringLiteral("A5 5A"));
-    pumpFor(150);
-    ok = save(form, out.filePath(QStringLiteral("find-counting.png"))) && ok;
+        findText->setText(QStringLiteral("A5"));
+    pumpFor(40);
+    // Grabbed at once, while the count still runs, once the bar is laid out for its label.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString countingPath = out.filePath(QStringLiteral("find-counting.png"));
+    if (form.grab().save(countingPath))
+        std::printf("%s\n", qPrintable(countingPath));
+    else
+        ok = false;
     pane.finishSearching();
     form.dialogs.progressDelayMs = 0;
     form.dialogs.chooseSaveFile = [&out] { return out.filePath(QStringLiteral("saved.txt")); };
     form.Save1->trigger();
-    pumpFor(100);
-    if (auto* progress = form.findChild<QProgressDialog*>(); progress && progress->isVisible())
-        ok = save(*progress, out.filePath(QStringLiteral("save-progress.png"))) && ok;
+    // Grabbed at once: the save may end (and its window go) within save()'s wait.
+    QApplication::processEvents();
+    const QPointer<QProgressDialog> progress = form.findChild<QProgressDialog*>();
+    const QString progressPath = out.filePath(QStringLiteral("save-progress.png"));
+    if (progress && progress->isVisible() && progress->grab().save(progressPath))
+        std::printf("%s\n", qPrintable(progressPath));
     else
         std::fprintf(stderr, "no progress window for Save\n");
     if (form.paneJob())
