@@ -82,15 +82,20 @@ long long stream(int master, int seconds) {
 struct Used {
     double cpu = -1;
     long long sent = 0;
+    QMap<QString, double> threads; // CPU seconds by thread name, over the stream
 };
 
 // Measures `pid` over the stream and a short while after it, for what arrived last.
 Used measure(qint64 pid, int master, int seconds) {
     Used used;
     const double before = processCpuSeconds(pid_t(pid));
+    const QMap<QString, double> threadsBefore = threadCpuSeconds(pid_t(pid));
     used.sent = stream(master, seconds);
     QThread::msleep(200);
     used.cpu = processCpuSeconds(pid_t(pid)) - before;
+    used.threads = threadCpuSeconds(pid_t(pid));
+    for (auto it = used.threads.begin(); it != used.threads.end(); ++it)
+        it.value() -= threadsBefore.value(it.key());
     return used;
 }
 
@@ -152,6 +157,12 @@ int main(int argc, char** argv) {
         }
         std::printf("cpu_115200_%s_%s_ms %.0f (over %d s of stream, %.2f%% of a core)\n", view,
                     logs, window.cpu * 1000, seconds, window.cpu * 100 / seconds);
+        // Where it went: the window's thread (display ticks, painting, the status bar), the
+        // reader, the log's writer, Qt's pooled threads.
+        QString threads;
+        for (auto it = window.threads.cbegin(); it != window.threads.cend(); ++it)
+            threads += QStringLiteral(" %1 %2").arg(it.key()).arg(it.value() * 1000, 0, 'f', 0);
+        std::printf("cpu_115200_%s_%s_by_thread_ms%s\n", view, logs, qPrintable(threads));
         std::printf("cpu_115200_%s_%s_picocom_ms %.0f (%.2f%% of a core)\n", view, logs,
                     reference.cpu * 1000, reference.cpu * 100 / seconds);
         std::printf("cpu_115200_%s_%s_to_picocom %.1f (goal: <= 2)\n", view, logs,

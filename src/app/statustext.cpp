@@ -25,9 +25,19 @@ QString boxLabel(QChar c) {
 } // namespace
 
 StatusText::StatusText(const QString& text, int preferredWidth, QWidget* parent)
-    : QLabel(text, parent), m_preferredWidth(preferredWidth) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(false);
+    : QFrame(parent), m_text(text), m_preferredWidth(preferredWidth) {
+    setAccessibleName(text);
+}
+
+void StatusText::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    const QSize hint = sizeHint();
+    m_text = text;
+    setAccessibleName(text);
+    if (sizeHint() != hint)
+        updateGeometry();
+    update();
 }
 
 QFont StatusText::boxFont() const {
@@ -44,11 +54,15 @@ void StatusText::setTextEliding(const QString& text, qsizetype from, qsizetype l
     m_elideFrom = std::clamp<qsizetype>(from, 0, text.size());
     m_elideLength = std::clamp<qsizetype>(length, 0, text.size() - m_elideFrom);
     setToolTip(text);
-    setText(text);
+    m_text = text;
+    setAccessibleName(text);
     updateGeometry();
+    update();
 }
 
 QList<StatusText::Piece> StatusText::pieces(const QString& all) const {
+    if (all == m_piecesOf && font() == m_piecesFont && !m_pieces.isEmpty())
+        return m_pieces;
     const QFontMetricsF metrics(font());
     const QFontMetricsF boxMetrics(boxFont());
     QList<Piece> pieces;
@@ -68,6 +82,9 @@ QList<StatusText::Piece> StatusText::pieces(const QString& all) const {
         pieces.append({run, false, metrics.horizontalAdvance(run)});
         i = end;
     }
+    m_piecesOf = all;
+    m_piecesFont = font();
+    m_pieces = pieces;
     return pieces;
 }
 

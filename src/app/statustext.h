@@ -6,14 +6,21 @@
 // for its preferred width but gives way down to a few characters when the window is narrow.
 // A text set with setTextEliding() asks for the room it needs and, when it still does not fit,
 // shortens the named part (a long device path) in its middle first, so what follows it (the
-// connection's state) stays readable; its tooltip is the whole text.
+// connection's state) stays readable; its tooltip is the whole text. A new text repaints the
+// panel alone: the status bar is laid out again only when the panel's size hint changes, as
+// the counts of bytes change at every display tick.
 
-#include <QLabel>
+#include <QFrame>
 
-class StatusText : public QLabel {
+class StatusText : public QFrame {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
     StatusText(const QString& text, int preferredWidth, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void clear() { setText(QString()); }
 
     // Shows `text`, of which the `length` characters from `from` give way first when room is
     // short. A plain setText() afterwards is shown as before: cut at its end.
@@ -45,7 +52,13 @@ private:
     static qreal widthOf(const QList<Piece>& pieces);
     QFont boxFont() const;
 
+    QString m_text;
     int m_preferredWidth;
+    // The last text split into pieces, and the font it was measured in: the counters are
+    // painted at every display tick.
+    mutable QString m_piecesOf;
+    mutable QFont m_piecesFont;
+    mutable QList<Piece> m_pieces;
     QString m_elidingText; // the text setTextEliding() was given; elision applies while shown
     qsizetype m_elideFrom = 0;
     qsizetype m_elideLength = 0;

@@ -70,7 +70,7 @@ public:
 
     SettingsStore& settings() { return *m_settings; }
     const AppEnvironment& environment() const { return m_env; }
-    QLabel* statusPanel(int index) const { return m_statusPanels[index]; }
+    StatusText* statusPanel(int index) const { return m_statusPanels[index]; }
 
     // Writes one key of section "Settings" and the whole file; a failed write is shown.
     void writeSetting(const QString& key, const QString& value);

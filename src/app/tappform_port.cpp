@@ -152,9 +152,10 @@ void TAppForm::BaglantiBitti() {
 
 void TAppForm::watchPortDescriptor() {
     stopWatchingPort();
-    const PortReader* reader = m_port.reader();
+    PortReader* reader = m_port.reader();
     if (!reader)
         return;
+    reader->setWakeThreshold(1); // with no display tick to come, every byte wakes the window
     ReadPortNotifier = new QSocketNotifier(reader->wakeDescriptor(), QSocketNotifier::Read, this);
     ReadPortNotifier->setObjectName(QStringLiteral("ReadPortNotifier"));
     connect(ReadPortNotifier, &QSocketNotifier::activated, this, &TAppForm::portReadable);

@@ -88,13 +88,14 @@ void TAppForm::TimerReadPortTimer() {
 }
 
 void TAppForm::portReadable() {
-    // A slow stream waits for the display tick, which would show it no sooner: the window then
-    // wakes once a tick instead of once a read. The reader keeps each chunk's read time, so
-    // stamps do not move. A backlog is taken at once.
-    const PortReader* reader = m_port.reader();
-    if (PortConnected && reader && ReadPortNotifier &&
-        reader->queuedBytes() + PendingReceived.size() < kMaxPending) {
-        ReadPortNotifier->setEnabled(false);
+    // A slow stream waits for the display tick, which would show it no sooner and takes what
+    // is queued: until the ticks stop, the reader wakes the window only for a backlog, so the
+    // window wakes once a tick instead of once a read. The reader keeps each chunk's read
+    // time, so stamps do not move. A backlog, dropped bytes and the end of reading are taken
+    // at once.
+    PortReader* reader = m_port.reader();
+    if (PortConnected && reader && reader->queuedBytes() + PendingReceived.size() < kMaxPending &&
+        !reader->setWakeThreshold(kMaxPending)) {
         wakeDisplay();
         return;
     }
@@ -107,15 +108,13 @@ void TAppForm::wakeDisplay() {
 }
 
 void TAppForm::TimerDisplayTimer() {
-    if (ReadPortNotifier && !ReadPortNotifier->isEnabled()) {
-        // What portReadable() left for this tick.
-        ReadPortNotifier->setEnabled(true);
-        ComOku();
-    }
+    ComOku(); // what came since the last tick
     if (PendingReceived.isEmpty() && m_shownRead == BytesReadCount &&
         m_shownSent == BytesSentCount) {
         // Nothing new since the last tick: sleep until a read or a send wakes it again.
         TimerDisplay->stop();
+        if (PortReader* reader = m_port.reader())
+            reader->setWakeThreshold(1);
         return;
     }
     statusPanel(1)->setText("Bytes Read: " + QString::number(BytesReadCount));
@@ -262,10 +261,9 @@ void TAppForm::showLogNote() {
         m_logNote = new StatusText(QString(), 400, StatusBar1);
         m_logNote->setObjectName(QStringLiteral("StatusBarLogNote"));
         // However narrow the window, the note keeps room to say what it is about.
-        m_logNote->setMinimumWidth(
-            m_logNote->fontMetrics().horizontalAdvance(QStringLiteral("Cannot write the log ") +
-                                                       QChar(0x2026)) +
-            2 * m_logNote->margin() + 8);
+        m_logNote->setMinimumWidth(m_logNote->fontMetrics().horizontalAdvance(
+                                       QStringLiteral("Cannot write the log ") + QChar(0x2026)) +
+                                   8);
         StatusBar1->addPermanentWidget(m_logNote, 3);
     }
     QString text = m_logFailure;

@@ -160,7 +160,8 @@ void PortReader::queue(const char* data, qint64 size, Clock::time_point readAt) 
         m_lostSinceTake += quint64(size - kept);
         m_lostTotal += quint64(size - kept);
     }
-    signalLocked();
+    if (wakeDueLocked())
+        signalLocked();
 }
 
 void PortReader::end(const DeviceError& error) {
@@ -168,6 +169,23 @@ void PortReader::end(const DeviceError& error) {
     m_ended = true;
     m_endError = error;
     signalLocked();
+}
+
+bool PortReader::wakeDueLocked() const {
+    return m_lostSinceTake > 0 || (m_ended && !m_endTaken) ||
+           (m_queued > 0 && m_queued >= m_wakeAt);
+}
+
+bool PortReader::setWakeThreshold(qint64 bytes) {
+    const std::lock_guard lock(m_mutex);
+    m_wakeAt = std::max<qint64>(bytes, 1);
+    if (wakeDueLocked()) {
+        signalLocked();
+    } else if (m_signalled) {
+        m_signalled = false;
+        lower(m_wake);
+    }
+    return m_signalled;
 }
 
 void PortReader::signalLocked() {
@@ -189,9 +207,11 @@ PortReader::Batch PortReader::take(qint64 maxBytes) {
     batch.lost = std::exchange(m_lostSinceTake, 0);
     batch.more = !m_queue.empty();
     batch.ended = m_ended && !batch.more;
-    if (batch.ended)
+    if (batch.ended) {
         batch.endError = m_endError;
-    if (!batch.more && m_signalled) {
+        m_endTaken = true;
+    }
+    if (m_signalled && !batch.more && !wakeDueLocked()) {
         m_signalled = false;
         lower(m_wake);
     }

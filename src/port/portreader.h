@@ -12,7 +12,8 @@
 // The consumer watches wakeDescriptor(): it polls readable while there is something to take
 // (bytes, a count of dropped bytes, or the end of reading), and stays readable while bytes
 // remain after a take. The reader signals it only when it was clear, so a busy consumer gets
-// one wake-up for any number of reads.
+// one wake-up for any number of reads. A consumer that comes back on its own (at its display
+// tick) raises the wake threshold: bytes then wake it only once that many are queued.
 //
 // Reading ends for good when the device has gone away (a read fails as NotFound, or the
 // descriptor hangs up); take() says so once everything read before has been taken.
@@ -76,6 +77,10 @@ public:
 
     // Readable while take() has something to give; -1 before start().
     int wakeDescriptor() const { return m_wake; }
+    // From now on queued bytes make the wake descriptor readable only when at least `bytes`
+    // (at least 1, the default) are queued; dropped bytes and the end of reading always do.
+    // Returns whether it is readable now.
+    bool setWakeThreshold(qint64 bytes);
     // Takes whole chunks from the front of the queue until at least `maxBytes` are taken or
     // none is left (so at most maxBytes + kChunkSize - 1 bytes).
     Batch take(qint64 maxBytes);
@@ -97,6 +102,8 @@ private:
     void queue(const char* data, qint64 size, Clock::time_point readAt);
     void end(const DeviceError& error);
     void signalLocked();
+    // Something the consumer must be woken for is waiting.
+    bool wakeDueLocked() const;
 
     SerialDevice& m_device;
     Options m_options;
@@ -111,5 +118,7 @@ private:
     quint64 m_lostTotal = 0;
     bool m_ended = false;
     DeviceError m_endError;
+    bool m_endTaken = false; // take() has said reading ended
+    qint64 m_wakeAt = 1;
     bool m_signalled = false; // the wake descriptor is readable
 };

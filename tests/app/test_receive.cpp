@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 
 namespace {
@@ -203,6 +204,31 @@ TEST_F(ReceiveWindow, OneTickTakesEverythingThatHasArrived) {
     form->TimerDisplayTimer();
     EXPECT_EQ(form->Memo1->length(), burst.size());
     EXPECT_EQ(form->BytesReadCount, quint64(burst.size()));
+}
+
+// A slow stream wakes the window once a display tick, not once a read: after the first bytes
+// the reader holds its wake-up, as the tick will take what comes; once the ticks stop, the
+// next byte wakes the window again. Nothing is missed either way.
+TEST_F(ReceiveWindow, ASlowStreamWakesTheWindowOnceATick) {
+    const auto readable = [this] {
+        pollfd p{reader().wakeDescriptor(), POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    };
+    form->TimerDisplayTimer(); // the new connection's counters
+    form->TimerDisplayTimer(); // nothing new: the ticks stop
+    ASSERT_FALSE(form->TimerDisplay->isActive());
+    for (const char* words : {"first ", "third "}) {
+        pty.write(words);
+        ASSERT_TRUE(processEventsUntil([&] { return form->TimerDisplay->isActive(); }))
+            << "a byte wakes the window";
+        pty.write("more ");
+        ASSERT_TRUE(waitFor([&] { return reader().queuedBytes() == 11; }));
+        EXPECT_FALSE(readable()) << "the tick comes for it";
+        form->TimerDisplayTimer();
+        form->TimerDisplayTimer(); // nothing new: the ticks stop
+        EXPECT_FALSE(form->TimerDisplay->isActive());
+    }
+    EXPECT_EQ(form->Memo1->toPlainText(), "first more third more ");
 }
 
 TEST_F(ReceiveWindow, PendingTextOutlivesADisconnect) {

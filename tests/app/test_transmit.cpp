@@ -83,7 +83,7 @@ TEST_F(TransmitWindow, CtrlEnterSendsAndEnterMakesANewLine) {
 }
 
 TEST_F(TransmitWindow, TheStatusBarKeepsOneLineShowingControlsAndElidingTheRest) {
-    QLabel* panel = form->statusPanel(3);
+    StatusText* panel = form->statusPanel(3);
     const int barHeight = form->StatusBar1->sizeHint().height();
     form->ComTextGonder("line\r\n");
     EXPECT_EQ(panel->text(), "Sent: line\r\n");

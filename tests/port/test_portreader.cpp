@@ -178,6 +178,52 @@ TEST_F(PortReaderTest, AFullQueueDropsNewBytesAndCountsThem) {
     EXPECT_EQ(reader.lostBytes(), 4000u);
 }
 
+// A consumer that comes back at its own tick is woken only for a backlog; a drop and the end
+// of reading still wake it at once, and a threshold lowered again wakes it for what waits.
+TEST_F(PortReaderTest, AWakeThresholdHoldsBackOnlyWhatTheConsumerWillComeFor) {
+    PortReader::Options options;
+    options.capacity = 100;
+    PortReader reader(device, options);
+    ASSERT_FALSE(reader.start());
+    pty.write("0123456789");
+    ASSERT_TRUE(waitFor([&] { return readable(reader.wakeDescriptor()); }));
+    EXPECT_FALSE(reader.setWakeThreshold(50)) << "raising it quiets a wake for 10 bytes";
+    EXPECT_FALSE(readable(reader.wakeDescriptor()));
+
+    pty.write(QByteArray(20, 'a'));
+    ASSERT_TRUE(waitFor([&] { return reader.queuedBytes() == 30; }));
+    QThread::msleep(10);
+    EXPECT_FALSE(readable(reader.wakeDescriptor())) << "30 of 50";
+    pty.write(QByteArray(20, 'b'));
+    ASSERT_TRUE(waitFor([&] { return readable(reader.wakeDescriptor()); })) << "50 of 50";
+    EXPECT_EQ(joined(reader.take(kAll)), "0123456789" + QByteArray(20, 'a') + QByteArray(20, 'b'));
+    EXPECT_FALSE(readable(reader.wakeDescriptor()));
+
+    pty.write(QByteArray(130, 'c')); // 30 more than the queue holds
+    ASSERT_TRUE(waitFor([&] { return reader.lostBytes() == 30; }));
+    EXPECT_TRUE(readable(reader.wakeDescriptor())) << "a drop is told at once";
+    EXPECT_EQ(reader.take(kAll).lost, 30u);
+
+    pty.write("tail");
+    ASSERT_TRUE(waitFor([&] { return reader.queuedBytes() == 4; }));
+    EXPECT_FALSE(readable(reader.wakeDescriptor()));
+    EXPECT_TRUE(reader.setWakeThreshold(1)) << "lowered, what waits wakes the consumer";
+    EXPECT_TRUE(readable(reader.wakeDescriptor()));
+    EXPECT_EQ(joined(reader.take(kAll)), "tail");
+
+    reader.setWakeThreshold(50);
+    pty.write("end");
+    ASSERT_TRUE(waitFor([&] { return reader.queuedBytes() == 3; }));
+    pty.closeMaster();
+    ASSERT_TRUE(waitFor([&] { return reader.hasEnded(); }));
+    EXPECT_TRUE(readable(reader.wakeDescriptor())) << "the end is told at once";
+    EXPECT_TRUE(reader.setWakeThreshold(50)) << "and stays told until taken";
+    const PortReader::Batch last = reader.take(kAll);
+    EXPECT_EQ(joined(last), "end");
+    EXPECT_TRUE(last.ended);
+    EXPECT_FALSE(readable(reader.wakeDescriptor()));
+}
+
 // stop() returns with data still flowing, and what was queued is a whole, ordered start of it.
 TEST_F(PortReaderTest, StopsWhileDataFlows) {
     const QByteArray data = numbered(2 << 20);
