@@ -41,6 +41,7 @@ DeviceError PortSession::open(const QString& portText) {
         return error;
     m_device = std::move(device);
     m_identity = path == QLatin1String(kLoopbackPort) ? path : identityOf(path, m_byIdFolder);
+    m_link = m_identity == path ? PortLink::of(path) : std::nullopt;
     return {};
 }
 
@@ -68,6 +69,9 @@ DeviceError PortSession::reopen() {
     release();
     if (!m_applied || m_identity.isEmpty())
         return {DeviceError::Io, 0, QStringLiteral("There is no port to open again.")};
+    if (m_link && !m_link->leadsToSameDevice())
+        return {DeviceError::NotFound, 0,
+                QStringLiteral("The link no longer leads to the device that was connected.")};
     std::unique_ptr<SerialDevice> device = m_factory(m_identity);
     if (const DeviceError error = device->open())
         return error;
@@ -76,6 +80,8 @@ DeviceError PortSession::reopen() {
         return error;
     }
     m_device = std::move(device);
+    if (m_link)
+        m_link = PortLink::of(m_identity); // the link as it now is leads to this device
     return {};
 }
 
@@ -97,4 +103,5 @@ void PortSession::close() {
     release();
     m_applied.reset();
     m_identity.clear();
+    m_link.reset();
 }

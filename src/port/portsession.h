@@ -11,10 +11,12 @@
 // one, else its path), so that after the device went away the same device can be opened again
 // with the same settings, even when it comes back under another /dev name. A pseudo-terminal
 // named by its own /dev/pts path has no identity: the kernel gives its number to the next
-// terminal opened, which may be someone's shell.
+// terminal opened, which may be someone's shell. A port named by a link of its own is opened
+// again through the link only while it leads to the same device (see PortLink).
 
 #include "port/deviceerror.h"
 #include "port/modestring.h"
+#include "port/portlink.h"
 #include "port/portreader.h"
 #include "port/serialdevice.h"
 
@@ -65,5 +67,6 @@ private:
     std::unique_ptr<PortReader> m_reader; // declared after m_device: it ends first
     QString m_lastMode;
     QString m_identity;
+    std::optional<PortLink> m_link; // when m_identity is a link of the port's own
     std::optional<LineSettings> m_applied;
 };

@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 class PortSessionWindow : public AppFormFixture {
@@ -329,6 +332,9 @@ TEST_F(PortSessionWindow, UnpluggedDeviceIsOpenedAgainWithTheSameSettingsWhenItC
 
     PseudoTerminal replugged;
     ASSERT_TRUE(QFile::remove(link));
+    // Made anew some time later, as whoever made it does: a link's change time has the
+    // granularity of the kernel's tick.
+    QThread::msleep(20);
     ASSERT_TRUE(QFile::link(replugged.slavePath(), link));
     f.TimerReconnectTimer();
     EXPECT_FALSE(f.DeviceGone);
@@ -369,6 +375,48 @@ TEST_F(PortSessionWindow, APseudoTerminalNamedByItsNumberIsNotTakenBackWhenTheNu
     EXPECT_EQ(f.PortHandle(), nullptr);
     f.ButtonConnect->click(); // disconnecting still works
     expectConnected(f, false);
+}
+
+// A link left standing over a pseudo-terminal that closed leads to the next terminal given
+// that number, perhaps someone's shell: it is not followed until the link is made anew.
+TEST_F(PortSessionWindow, AStaleLinkToAReusedPseudoTerminalNumberIsNotFollowed) {
+    const QString link = tmp.filePath("ttyV0");
+    const QString number = pty.slavePath();
+    ASSERT_TRUE(QFile::link(number, link));
+    TAppForm& f = formOn(link);
+    f.ButtonConnect->click();
+    ASSERT_TRUE(f.PortConnected);
+    ASSERT_TRUE(f.portSession().canReopen());
+
+    pty.close();
+    ASSERT_TRUE(processEventsUntil([&] { return f.DeviceGone; }));
+    // The kernel gives out the lowest free number: open terminals until one has it.
+    std::vector<std::unique_ptr<PseudoTerminal>> others;
+    while (others.size() < 64 && (others.empty() || others.back()->slavePath() != number))
+        others.push_back(std::make_unique<PseudoTerminal>());
+    if (others.back()->slavePath() != number)
+        GTEST_SKIP() << "another program holds " << number.toStdString();
+    PseudoTerminal& stranger = *others.back();
+
+    f.TimerReconnectTimer();
+    EXPECT_TRUE(f.DeviceGone) << "the stranger's terminal must not be opened";
+    EXPECT_EQ(f.PortHandle(), nullptr);
+    EXPECT_TRUE(f.TimerReconnect->isActive()) << "still waiting for the link to be made anew";
+    stranger.write("secret");
+    QThread::msleep(20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.BytesReadCount, 0u);
+    EXPECT_TRUE(f.Memo1->isEmpty());
+
+    // Made anew (socat started again): followed, to whatever it now names.
+    PseudoTerminal socat;
+    ASSERT_TRUE(QFile::remove(link));
+    QThread::msleep(20);
+    ASSERT_TRUE(QFile::link(socat.slavePath(), link));
+    f.TimerReconnectTimer();
+    ASSERT_FALSE(f.DeviceGone);
+    socat.write("hello");
+    ASSERT_TRUE(processEventsUntil([&] { return f.BytesReadCount == 5; }));
 }
 
 TEST_F(PortSessionWindow, DeviceIsKnownAgainByItsStableNameUnderAnotherPath) {

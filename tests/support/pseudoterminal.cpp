@@ -49,9 +49,14 @@ PseudoTerminal::PseudoTerminal() {
 }
 
 PseudoTerminal::~PseudoTerminal() {
+    close();
+}
+
+void PseudoTerminal::close() {
     closeMaster();
     if (m_slave >= 0)
         ::close(m_slave);
+    m_slave = -1;
 }
 
 void PseudoTerminal::write(const QByteArray& bytes) {

@@ -45,6 +45,8 @@ public:
     // Reads from the master until `count` bytes came or `timeoutMs` passed.
     QByteArray read(qsizetype count, int timeoutMs = 2000);
     void closeMaster();
+    // Closes both ends: once no one else holds the slave, its number goes to the next terminal.
+    void close();
 
 private:
     int m_master = -1;
