@@ -124,10 +124,9 @@ int main(int argc, char** argv) {
               << ", feedback into " << o.dbFile << '\n';
     int received = 0;
     sigwait(&stopSignals, &received);
-    // Stopping waits for the requests in hand, and a client holding a connection open without
-    // sending keeps its worker until the read time-out (seconds). A stop must not wait that
-    // long: after a short grace the service ends anyway. Stored feedback is safe, since SQLite
-    // commits each entry whole or rolls it back at the next open.
+    // Stopping shuts every open connection down and waits for the requests in hand; should one
+    // still hang (a slow store), after a short grace the service ends anyway. Stored feedback is
+    // safe, since SQLite commits each entry whole or rolls it back at the next open.
     std::promise<void> stopped;
     std::future<void> done = stopped.get_future();
     std::thread stopping([&server, &stopped] {

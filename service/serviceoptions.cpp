@@ -161,15 +161,19 @@ Update check:
   --latest-version TEXT     version the check advertises (default: this service's own, )" BREVANE_SERVICE_VERSION
            R"()
                             the program shows its pop-up when this differs from its version
-  --download-url URL        download page the pop-up links to (default: /download/ on the
-                            host the program asked)
+  --download-url URL        download page the pop-up links to (default: /download/ at the
+                            --bind address and HTTP(S) port, never a host a request names;
+                            none with --bind 0.0.0.0 or ::, so the program opens its home
+                            page: give it for a public service)
 
 Feedback:
   --db FILE                 SQLite file for feedback (default feedback.sqlite)
   --feedback-limit N        posts allowed per client address within the window (default 10;
                             0 for no limit)
   --feedback-window SECONDS length of that window (default 600)
-  --export-feedback-csv     write all stored feedback as CSV to standard output and exit
+  --export-feedback-csv     write all stored feedback as CSV to standard output and exit;
+                            a field starting with =, +, -, @, TAB or CR gets a single quote
+                            before it, so a spreadsheet shows it as text, never runs it
 
 Pages:
   --help-dir FOLDER         folder with the help pages (default: share/brevane/help beside

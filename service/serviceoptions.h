@@ -20,7 +20,7 @@ struct ServiceOptions {
     std::string keyFile;
     std::string dbFile = "feedback.sqlite";
     std::string latestVersion; // empty: the version this service was built with
-    std::string downloadUrl;   // empty: the /download/ page of the host the program asked
+    std::string downloadUrl;   // empty: ServiceServer::ownDownloadUrl
     std::string helpDir;       // empty: looked for beside the executable
     std::string portFile;      // empty: none; else gets the "listening" line once listening
     std::size_t feedbackLimit = 10;

@@ -6,19 +6,23 @@
 #include "formbody.h"
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
-#include <atomic>
-#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <memory>
-#include <thread>
+
+// The library's server, fed by ConnectionServer: it parses each request from the stream given
+// and routes it, and never listens itself. (So answers carry their content whole: the library
+// stops a content provider when its server does not listen.)
+class RequestServer : public httplib::Server {
+public:
+    bool serve(httplib::Stream& stream, bool lastRequest, bool& closed) {
+        return process_request(stream, lastRequest, closed, nullptr);
+    }
+};
 
 namespace {
-
-constexpr time_t kReadTimeoutSeconds = 10;
-constexpr time_t kWriteTimeoutSeconds = 10;
-constexpr time_t kKeepAliveSeconds = 5;
 
 const char* const kText = "text/plain; charset=utf-8";
 
@@ -46,96 +50,88 @@ template <class Request> Parsed<Request> parseFormPost(const httplib::Request& r
     return Request::fromForm(*form.value);
 }
 
-// A Host header fit to be echoed into a reply line, or empty text.
-std::string safeHost(const httplib::Request& req) {
-    const std::string host = req.get_header_value("Host");
-    if (host.empty() || host.size() > 255)
-        return {};
-    for (char c : host) {
-        const auto u = static_cast<unsigned char>(c);
-        if (!(std::isalnum(u) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']'))
-            return {};
+// The certificate and key as a TLS server context, or nothing.
+SSL_CTX* loadTls(const std::string& certFile, const std::string& keyFile) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context)
+        return nullptr;
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+    if (SSL_CTX_use_certificate_chain_file(context, certFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(context) != 1) {
+        SSL_CTX_free(context);
+        return nullptr;
     }
-    return host;
+    return context;
 }
 
 } // namespace
 
-ServiceServer::ServiceServer(ServiceOptions options, FeedbackStore& store, RateLimiter& limiter)
-    : m_options(std::move(options)), m_store(store), m_limiter(limiter),
-      m_pages(m_options.helpDir) {}
+ServiceServer::ServiceServer(ServiceOptions options, FeedbackStore& store, RateLimiter& limiter,
+                             ConnectionServer::Limits limits)
+    : m_options(std::move(options)), m_store(store), m_limiter(limiter), m_pages(m_options.helpDir),
+      m_limits(limits) {}
 
 ServiceServer::~ServiceServer() {
     stop();
+    m_connections.reset();
+    if (m_tls)
+        SSL_CTX_free(m_tls);
+}
+
+std::string ServiceServer::ownDownloadUrl(const std::string& bind, int port, bool secure) {
+    if (bind.empty() || bind == "0.0.0.0" || bind == "::" || bind == "[::]" || port <= 0)
+        return {};
+    const bool ipv6 = bind.find(':') != std::string::npos && bind.front() != '[';
+    return std::string(secure ? "https://" : "http://") + (ipv6 ? "[" + bind + "]" : bind) + ":" +
+           std::to_string(port) + "/download/";
 }
 
 std::string ServiceServer::start() {
-    m_http = std::make_unique<httplib::Server>();
+    m_connections = std::make_unique<ConnectionServer>(m_limits);
+    m_http = std::make_unique<RequestServer>();
     route(*m_http, false);
     if (!m_options.certFile.empty()) {
-        auto https = std::make_unique<httplib::SSLServer>(m_options.certFile.c_str(),
-                                                          m_options.keyFile.c_str());
-        if (!https->is_valid())
+        if (!m_tls)
+            m_tls = loadTls(m_options.certFile, m_options.keyFile);
+        if (!m_tls)
             return "cannot load the certificate " + m_options.certFile + " and key " +
                    m_options.keyFile;
-        m_https = std::move(https);
+        m_https = std::make_unique<RequestServer>();
         route(*m_https, true);
     }
-    if (std::string problem = listen(*m_http, m_options.httpPort, m_httpPort, m_httpThread);
-        !problem.empty()) {
-        stop();
+    std::string problem;
+    const auto serveWith = [](RequestServer& server) {
+        return [&server](httplib::Stream& stream, bool last, bool& closed) {
+            return server.serve(stream, last, closed);
+        };
+    };
+    m_httpPort = m_connections->listen(m_options.bind, m_options.httpPort, nullptr,
+                                       serveWith(*m_http), problem);
+    if (m_httpPort && m_https)
+        m_httpsPort = m_connections->listen(m_options.bind, m_options.httpsPort, m_tls,
+                                            serveWith(*m_https), problem);
+    if (!problem.empty()) {
+        m_connections.reset();
+        m_httpPort = m_httpsPort = 0;
         return problem;
     }
-    if (m_https) {
-        if (std::string problem = listen(*m_https, m_options.httpsPort, m_httpsPort, m_httpsThread);
-            !problem.empty()) {
-            stop();
-            return problem;
-        }
-    }
+    m_connections->start();
     return {};
 }
 
 void ServiceServer::stop() {
-    for (auto* server : {m_http.get(), m_https.get()}) {
-        if (server)
-            server->stop();
-    }
-    for (auto* thread : {&m_httpThread, &m_httpsThread}) {
-        if (thread->joinable())
-            thread->join();
-    }
-}
-
-std::string ServiceServer::listen(httplib::Server& server, int wantedPort, int& port,
-                                  std::thread& thread) {
-    if (wantedPort == 0) {
-        port = server.bind_to_any_port(m_options.bind);
-        if (port < 0)
-            port = 0;
-    } else if (server.bind_to_port(m_options.bind, wantedPort)) {
-        port = wantedPort;
-    }
-    if (port == 0)
-        return "cannot listen on " + m_options.bind + " port " + std::to_string(wantedPort);
-    // The library's stop() only closes a loop that already runs; a stop that came earlier
-    // would be lost and its join would wait forever. So start() returns only once the loop
-    // runs, or has ended on its own.
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread = std::thread([&server, ended] {
-        server.listen_after_bind();
-        *ended = true;
-    });
-    while (!server.is_running() && !*ended)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return {};
+    if (m_connections)
+        m_connections->stop();
 }
 
 void ServiceServer::route(httplib::Server& server, bool secure) {
     server.set_payload_max_length(kMaxBodyBytes);
-    server.set_read_timeout(kReadTimeoutSeconds, 0);
-    server.set_write_timeout(kWriteTimeoutSeconds, 0);
-    server.set_keep_alive_timeout(kKeepAliveSeconds);
+    // What the answers' Keep-Alive header tells; ConnectionServer keeps to it.
+    server.set_keep_alive_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(m_limits.idleTime).count());
+    server.set_keep_alive_max_count(m_limits.requestsPerConnection);
 
     // The bodies are read here rather than by the library, whose own reading refuses any form
     // body over 8 KiB: far less than a feedback text may take.
@@ -143,20 +139,29 @@ void ServiceServer::route(httplib::Server& server, bool secure) {
         return [answer](const httplib::Request& req, httplib::Response& res,
                         const httplib::ContentReader& content) {
             httplib::Request full = req;
-            // A declared length over the limit is refused unread, and the connection closed.
+            // A declared length over the limit is refused unread; a body that grows past it is
+            // refused as soon as it does, and one that is cut short (the client ended it, or its
+            // time ran out) is not taken. Either way the connection closes after the answer (see
+            // the post-routing handler), so the rest is never read as a request.
             bool fits = req.get_header_value<std::uint64_t>("Content-Length") <= kMaxBodyBytes;
-            if (!fits)
-                res.set_header("Connection", "close");
-            else
-                content([&](const char* data, std::size_t length) {
+            bool whole = false;
+            if (fits)
+                whole = content([&](const char* data, std::size_t length) {
                     fits = full.body.size() + length <= kMaxBodyBytes;
                     if (fits)
                         full.body.append(data, length);
                     return fits;
                 });
             int status = 413;
-            res.set_content(fits ? answer(full, status) : CheckReply::error("request too large"),
-                            kText);
+            if (!fits)
+                res.set_content(CheckReply::error("request too large"), kText);
+            else if (!whole) {
+                const bool late = ConnectionServer::requestTimedOut();
+                status = late ? 408 : 400;
+                res.set_content(
+                    CheckReply::error(late ? "request timed out" : "incomplete request"), kText);
+            } else
+                res.set_content(answer(full, status), kText);
             res.status = status;
         };
     };
@@ -168,6 +173,8 @@ void ServiceServer::route(httplib::Server& server, bool secure) {
                     return feedback(req, status);
                 }));
     server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        // Never in parts: ConnectionServer drops Range lines before the library reads them.
+        res.set_header("Accept-Ranges", "none");
         if (auto file = m_pages.read(req.path)) {
             res.set_content(std::move(file->content), file->contentType);
             res.set_header("X-Content-Type-Options", "nosniff");
@@ -186,6 +193,16 @@ void ServiceServer::route(httplib::Server& server, bool secure) {
         else
             res.set_content(CheckReply::error("bad request"), kText);
     });
+    // Any refusal closes the connection: what is left of the request (a body not read, or read
+    // only in part) must never be read as the next one.
+    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.status < 400 && res.get_header_value("Connection") != "close")
+            return;
+        ConnectionServer::closeAfterThisResponse();
+        res.headers.erase("Keep-Alive");
+        if (res.get_header_value("Connection") != "close")
+            res.set_header("Connection", "close");
+    });
 }
 
 std::string ServiceServer::check(const httplib::Request& req, bool secure, int& status) const {
@@ -193,13 +210,10 @@ std::string ServiceServer::check(const httplib::Request& req, bool secure, int& 
     const auto request = parseFormPost<CheckRequest>(req);
     if (!request)
         return CheckReply::error(request.error);
-    std::string url = m_options.downloadUrl;
-    if (url.empty()) {
-        std::string host = safeHost(req);
-        if (host.empty())
-            host = m_options.bind + ":" + std::to_string(secure ? m_httpsPort : m_httpPort);
-        url = std::string(secure ? "https://" : "http://") + host + "/download/";
-    }
+    const std::string url =
+        m_options.downloadUrl.empty()
+            ? ownDownloadUrl(m_options.bind, secure ? m_httpsPort : m_httpPort, secure)
+            : m_options.downloadUrl;
     const std::string latest =
         m_options.latestVersion.empty() ? BREVANE_SERVICE_VERSION : m_options.latestVersion;
     status = 200;

@@ -72,6 +72,39 @@ TEST(FeedbackCsv, QuotesOnlyWhatNeedsIt) {
         EXPECT_EQ(FeedbackCsv::field(c.value), c.field) << c.value;
 }
 
+// A spreadsheet runs a field starting with =, +, -, @, TAB or CR as a formula: each gets a
+// single quote before it, and is quoted as well when it needs that.
+TEST(FeedbackCsv, KeepsFormulasFromRunning) {
+    const struct {
+        const char* value;
+        const char* field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x/\")", "\"'=HYPERLINK(\"\"http://x/\"\")\""},
+        {"=1+1", "'=1+1"},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"=1,2", "\"'=1,2\""},
+        {"a=1", "a=1"},
+        {"1-2", "1-2"},
+        {" =1", " =1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FeedbackCsv::field(c.value), c.field) << c.value;
+
+    std::vector<FeedbackEntry> entries = {entry("=cmd|' /C calc'!A0", "-x@y.z")};
+    entries[0].appname = "@app";
+    entries[0].version = "+2";
+    entries[0].id = 1;
+    std::ostringstream out;
+    FeedbackCsv::write(entries, out);
+    EXPECT_EQ(out.str(),
+              "id,received_utc,client_address,appname,version,email,feedback\r\n"
+              "1,2024-05-01T12:30:00Z,127.0.0.1,'@app,'+2,'-x@y.z,'=cmd|' /C calc'!A0\r\n");
+}
+
 TEST(FeedbackCsv, WritesAHeaderAndOneRecordPerEntry) {
     std::vector<FeedbackEntry> entries = {entry("Great, \"really\"\r\ngreat", "a@b.cd"),
                                           entry("short")};

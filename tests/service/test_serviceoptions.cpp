@@ -95,6 +95,8 @@ TEST(ServiceOptions, HelpNamesEveryOption) {
           "--feedback-window", "--port-file", "--config", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_TRUE(ServiceOptions::parse({"--help"}).value->showUsage);
+    // The export's guard against formulas, which changes what a maker reads.
+    EXPECT_NE(usage.find("single quote"), std::string::npos) << usage;
 }
 
 } // namespace

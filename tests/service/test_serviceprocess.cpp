@@ -118,6 +118,17 @@ public:
 
     const std::filesystem::path& portFile() const { return m_portFile; }
 
+    // Its resident memory in KiB (VmRSS), or -1.
+    long residentKib() const {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::stol(line.substr(6));
+        }
+        return -1;
+    }
+
 private:
     std::filesystem::path m_portFile;
     pid_t m_pid = -1;
@@ -216,6 +227,62 @@ TEST(ServiceProcess, EndsOnAStopSignalAtAnyMoment) {
             }
         }
     }
+}
+
+// Four clients each send 16 MB of header lines at once: each is refused once past the limit
+// (16 KiB), so the service's memory hardly grows, and does not stay grown.
+TEST(ServiceProcess, HugeHeadersLeaveNoMemoryBehind) {
+    TempFolder folder;
+    ServiceProcess service(folder);
+    ASSERT_TRUE(service.started());
+    const auto port = service.waitForPort();
+    ASSERT_TRUE(port) << readFile(folder.file("service.log"));
+    const long before = service.residentKib();
+    ASSERT_GT(before, 0);
+    std::string lines;
+    for (int i = 0; lines.size() < 1024 * 1024; ++i)
+        lines += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'v') + "\r\n";
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&lines, port = *port] {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const timeval limit{10, 0}; // what the service never reads or answers ends all the same
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                const std::string start = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+                bool open = send(fd, start.data(), start.size(), MSG_NOSIGNAL) > 0;
+                for (int mb = 0; open && mb < 16; ++mb) {
+                    std::size_t sent = 0;
+                    while (open && sent < lines.size()) {
+                        const ssize_t n =
+                            send(fd, lines.data() + sent, lines.size() - sent, MSG_NOSIGNAL);
+                        open = n > 0;
+                        sent += open ? static_cast<std::size_t>(n) : 0;
+                    }
+                }
+                if (open)
+                    send(fd, "\r\n", 2, MSG_NOSIGNAL);
+                shutdown(fd, SHUT_WR);
+                char chunk[4096];
+                while (recv(fd, chunk, sizeof chunk, 0) > 0) {
+                }
+            }
+            close(fd);
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    std::this_thread::sleep_for(200ms);
+    const long after = service.residentKib();
+    // Far below the 64 MB sent; the threads the clients had take a little.
+    EXPECT_LT(after - before, 24 * 1024) << before << " KiB before, " << after << " KiB after";
+    const auto status = service.stopWith(SIGTERM);
+    ASSERT_TRUE(status);
 }
 
 } // namespace
