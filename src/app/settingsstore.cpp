@@ -3,6 +3,7 @@
 #include "base/atomicfile.h"
 #include "base/keepaside.h"
 #include "base/regularfile.h"
+#include "base/utf8orlatin1.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -104,8 +105,9 @@ QString decodeSettings(QByteArrayView data, bool& lossless) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(data);
     lossless = !utf8.hasError();
-    // Without a mark, bytes that are not UTF-8 most likely come from an 8-bit editor.
-    return lossless || marked ? text : QString::fromLatin1(data);
+    // Without a mark, bytes that are not UTF-8 most likely come from an 8-bit editor: such
+    // lines are read as Latin-1, and the lines that are UTF-8 stay what they are.
+    return lossless || marked ? text : decodeUtf8OrLatin1Lines(data).text;
 }
 
 } // namespace

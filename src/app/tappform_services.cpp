@@ -66,7 +66,8 @@ void TAppForm::TimerCheckerTimer() {
         setup.today = (m_env.clock ? m_env.clock() : QDateTime::currentDateTime()).date();
         setup.localeName = m_env.localeName;
         setup.post = [host](const QStringList& fields) {
-            return postWithRetry(host, ServiceScript, fields, kCheckTimeoutMs);
+            return postWithRetry(host, ServiceScript, fields, kCheckTimeoutMs,
+                                 kUpdateCheckReplyLimit);
         };
         m_checker = std::make_shared<TChecker>();
         m_checker->start(std::move(setup));

@@ -348,6 +348,19 @@ void TAppForm::DosyaSec(const QString& path) {
     ButtonFile->setEnabled(false);
     ButtonText->setEnabled(true);
     setSendButtonSplit(false);
+    if (path.contains(u'\r') || path.contains(u'\n')) {
+        // settings.ini holds one value a line, so this name cannot be kept there. The file
+        // that was remembered before is forgotten, so the next start does not open it instead.
+        writeSetting("FilePath", QString());
+        m_env.messages->showMessage(
+            MessageIcon::Warning, Translate(TranslationKeys::kWarning),
+            QStringLiteral("The file is loaded, but Brevane cannot remember it for the next "
+                           "start: its name contains a line break, which the settings file "
+                           "cannot hold. Rename the file without the line break to have it "
+                           "remembered.\n\n") +
+                path);
+        return;
+    }
     writeSetting("FilePath", path);
 }
 

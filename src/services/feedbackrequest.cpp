@@ -78,13 +78,15 @@ QStringList feedbackFields(const QString& mainCaption, const QString& shortVersi
 }
 
 bool feedbackReplyOk(const QString& reply) {
-    QString lines = reply;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList split = lines.split(QLatin1Char('\n'));
-    if (!split.isEmpty() && split.last().isEmpty())
-        split.removeLast(); // a final line break ends the last line, it starts no new one
-    return trimControls(split.join(QStringLiteral("\r\n"))) == QLatin1String("OK");
+    // Line breaks are control characters, so however the lines are split and joined again,
+    // the reply is "OK" exactly when it is "OK" between blanks and control characters: read
+    // in place, without a copy.
+    QStringView text(reply);
+    while (!text.isEmpty() && text.front().unicode() < 0x21)
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back().unicode() < 0x21)
+        text.chop(1);
+    return text == QLatin1String("OK");
 }
 
 FeedbackPost feedbackPostTo(const QString& host, const PostOptions& options) {
@@ -94,6 +96,6 @@ FeedbackPost feedbackPostTo(const QString& host, const PostOptions& options) {
             none.error = QStringLiteral("no web host");
             return none;
         }
-        return postWithRetry(host, FeedbackScript, fields, timeoutMs, options);
+        return postWithRetry(host, FeedbackScript, fields, timeoutMs, kFeedbackReplyLimit, options);
     };
 }

@@ -34,7 +34,8 @@ QString feedbackText(FeedbackChoice choice, const QString& likeCaption,
 QStringList feedbackFields(const QString& mainCaption, const QString& shortVersion,
                            const QString& feedback, const QString& email);
 
-// A delivered feedback: the reply, its lines joined again with CR LF and trimmed, is "OK".
+// A delivered feedback: the reply, without the blanks and control characters (line breaks
+// among them) at either end, is "OK".
 bool feedbackReplyOk(const QString& reply);
 
 // Posts the fields and gives the result; called on a worker thread, so it must share nothing.

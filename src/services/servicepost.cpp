@@ -41,9 +41,43 @@ void appendEncoded(QByteArray& out, const QString& text) {
     }
 }
 
+// The body as it comes, up to its limit. A piece that would go past it is refused: curl then
+// ends the transfer with a write error, so the rest is never read.
+struct ReplyBuffer {
+    QByteArray bytes;
+    qsizetype limit = 0;
+    bool overLimit = false;
+};
+
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
+    auto* reply = static_cast<ReplyBuffer*>(target);
+    const size_t length = size * count;
+    if (length > static_cast<size_t>(reply->limit - reply->bytes.size())) {
+        reply->overLimit = true;
+        return 0; // not `length`: curl stops here
+    }
+    reply->bytes.append(data, static_cast<qsizetype>(length));
+    return length;
+}
+
+// The reply's header lines, counted as they come: a host that sends header lines without end
+// is stopped as one that sends an endless body is. Far beyond the few lines a web server sends.
+constexpr size_t kMaxHeaderBytes = 16 * 1024;
+
+struct HeaderCount {
+    size_t bytes = 0;
+    bool overLimit = false;
+};
+
+size_t countHeader(char*, size_t size, size_t count, void* target) {
+    auto* header = static_cast<HeaderCount*>(target);
+    const size_t length = size * count;
+    if (length > kMaxHeaderBytes - header->bytes) {
+        header->overLimit = true;
+        return 0; // curl stops here
+    }
+    header->bytes += length;
+    return length;
 }
 
 // The charset parameter of a Content-Type value, without quotes; empty when there is none.
@@ -107,13 +141,15 @@ QByteArray encodeFormFields(const QStringList& fields) {
 }
 
 PostResult ServicePost(const QString& url, const QStringList& fields, int timeoutMs,
-                       const PostOptions& options) {
+                       qsizetype replyLimit, const PostOptions& options) {
     initialiseCurlOnce();
     const bool https = url.toLower().startsWith(QLatin1String("https://"));
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray body = encodeFormFields(fields);
     const QByteArray caFile = options.caFile.toLocal8Bit();
-    QByteArray received;
+    ReplyBuffer received;
+    received.limit = std::max<qsizetype>(0, replyLimit);
+    HeaderCount header;
     char errorText[CURL_ERROR_SIZE] = {};
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -139,8 +175,13 @@ PostResult ServicePost(const QString& url, const QStringList& fields, int timeou
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
     if (headers)
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    // A declared length over the limit ends the transfer before its body; a body without one
+    // is stopped by collectBody.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(received.limit));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, countHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &header);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
     // curl has a connect time-out but only a whole-transfer one after that; the multi loop
@@ -200,23 +241,31 @@ PostResult ServicePost(const QString& url, const QStringList& fields, int timeou
                            .arg(timeoutMs));
     if (!done)
         return failure(QStringLiteral("The transfer could not be completed"));
+    if (received.overLimit || code == CURLE_FILESIZE_EXCEEDED)
+        return failure(QStringLiteral("The reply is longer than %1 bytes: it was not read on")
+                           .arg(received.limit));
+    if (header.overLimit)
+        return failure(QStringLiteral("The reply's header is longer than %1 bytes: it was not "
+                                      "read on")
+                           .arg(kMaxHeaderBytes));
     if (code != CURLE_OK)
         return failure(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)));
     if (!https && status >= 400)
         return failure(QStringLiteral("The server answered with HTTP status %1").arg(status));
     PostResult result;
     result.ok = true;
-    result.reply = decodeReplyBody(received, type);
+    result.reply = decodeReplyBody(received.bytes, type);
     return result;
 }
 
 PostResult postWithRetry(const QString& host, const QString& path, const QStringList& fields,
-                         int timeoutMs, const PostOptions& options) {
-    PostResult result =
-        ServicePost(QStringLiteral("https://") + host + path, fields, timeoutMs, options);
+                         int timeoutMs, qsizetype replyLimit, const PostOptions& options) {
+    PostResult result = ServicePost(QStringLiteral("https://") + host + path, fields, timeoutMs,
+                                    replyLimit, options);
     if (result.ok)
         return result;
-    result = ServicePost(QStringLiteral("http://") + host + path, fields, timeoutMs, options);
+    result = ServicePost(QStringLiteral("http://") + host + path, fields, timeoutMs, replyLimit,
+                         options);
     result.usedHttp = true;
     return result;
 }

@@ -3,6 +3,7 @@
 #include "base/desktopfont.h"
 #include "i18n/translate.h"
 #include "i18n/translationkeys.h"
+#include "services/webhost.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -154,13 +155,10 @@ void TNewVer::setLinkHovered(bool hovered) {
 }
 
 void TNewVer::Label2Click() {
-    // The address comes from the network, perhaps over plain http: only a web page is opened
-    // from it, never a file, a program's own scheme or a relative name.
+    // The address comes from the network, perhaps over plain http: an address that is not a
+    // safe web page opens the home page instead.
     const QUrl download(m_content.downloadUrl, QUrl::StrictMode);
-    const QString scheme = download.scheme().toLower();
-    const bool webPage = download.isValid() && !download.host().isEmpty() &&
-                         (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
-    const QUrl address = webPage ? download : m_content.homePage;
+    const QUrl address = isSafeServiceLink(download) ? download : m_content.homePage;
     if (m_content.openUrl)
         m_content.openUrl(address);
     closeAnimated();

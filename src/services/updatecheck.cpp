@@ -3,7 +3,7 @@
 #include "base/localeformats.h"
 #include "services/checkerstore.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace {
 
@@ -24,16 +24,26 @@ UpdateReply parseUpdateReply(const QString& text) {
     UpdateReply reply;
     if (text.startsWith(QLatin1String("ERROR")))
         return reply;
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = text.split(lineBreak);
-    if (lines.size() < 4)
-        return reply;
-    const QString result = elementValue(lines[3], QStringLiteral("result"));
+    // Only the first four lines are looked at, each a view into the reply: nothing of the rest
+    // is copied or even split. A line ends at CR LF, a lone CR or a lone LF.
+    QStringView lines[4];
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (start > all.size())
+            return reply; // fewer than four lines
+        qsizetype end = start;
+        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
+            ++end;
+        lines[i] = all.sliced(start, end - start);
+        start = end + (end + 1 < all.size() && all[end] == u'\r' && all[end + 1] == u'\n' ? 2 : 1);
+    }
+    const QString result = elementValue(lines[3].toString(), QStringLiteral("result"));
     if (result != QLatin1String("0") && result != QLatin1String("1"))
         return reply;
     reply.valid = true;
-    reply.version = elementValue(lines[0], QStringLiteral("version"));
-    reply.url = elementValue(lines[1], QStringLiteral("url"));
+    reply.version = elementValue(lines[0].toString(), QStringLiteral("version"));
+    reply.url = elementValue(lines[1].toString(), QStringLiteral("url"));
     return reply;
 }
 

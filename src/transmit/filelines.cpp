@@ -1,6 +1,7 @@
 #include "transmit/filelines.h"
 
 #include "base/regularfile.h"
+#include "base/utf8orlatin1.h"
 #include "transmit/textfile.h"
 
 #include <QFile>
@@ -46,7 +47,7 @@ FileLines FileLines::fromBytes(QByteArray bytes) {
         bytes = QByteArray(); // the decoded text replaces the bytes, never both at once
         bytes = text.toUtf8();
     } else {
-        lines.m_latin1 = true;
+        lines.m_byRow = true;
     }
 
     // One pass to count, so the row list is allocated once.
@@ -90,8 +91,8 @@ QString FileLines::at(qsizetype row) const {
     const char* data = m_bytes.constData();
     const char* begin = data + value;
     const char* end = std::find_if(begin, data + m_bytes.size(), isBreak);
-    if (m_latin1)
-        return QString::fromLatin1(begin, end - begin);
+    if (m_byRow)
+        return decodeUtf8OrLatin1Line(QByteArrayView(begin, end - begin));
     // A row that begins with U+FEFF keeps it (QString::fromUtf8 would drop it).
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);

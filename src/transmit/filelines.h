@@ -7,8 +7,8 @@
 //
 // Decoding follows the rules for text files the user picks: UTF-8 when the bytes are valid
 // UTF-8 (one byte-order mark skipped), else by the byte-order mark (UTF-8, UTF-16 LE or BE),
-// else Latin-1; lines end at CR LF, a lone CR or a lone LF, and a break at the very end makes
-// no extra line.
+// else row by row: a row that is valid UTF-8 as UTF-8, any other as Latin-1; lines end at
+// CR LF, a lone CR or a lone LF, and a break at the very end makes no extra line.
 
 #include <QByteArray>
 #include <QList>
@@ -18,7 +18,7 @@
 class FileLines {
 public:
     FileLines() = default;
-    // Takes the file's bytes over (no copy for UTF-8 and Latin-1 files).
+    // Takes the file's bytes over (no copy for files without a byte-order mark).
     static FileLines fromBytes(QByteArray bytes);
     static FileLines fromStrings(const QStringList& rows);
 
@@ -31,8 +31,8 @@ public:
 private:
     static constexpr quint32 kEdited = 0x80000000u;
 
-    QByteArray m_bytes; // UTF-8, or Latin-1 when m_latin1; rows end at the next CR or LF
-    bool m_latin1 = false;
+    QByteArray m_bytes;    // UTF-8, or by row when m_byRow; rows end at the next CR or LF
+    bool m_byRow = false;  // no mark and not UTF-8 throughout: each row UTF-8 or else Latin-1
     QList<quint32> m_rows; // offset of the row in m_bytes, or kEdited | index in m_edited
     QStringList m_edited;
 };

@@ -39,6 +39,7 @@ ParsedSchedule parseSchedule(const QByteArray& bytes, QChar separator) {
     const qsizetype n = text.size();
     ParsedSchedule result;
     result.lossless = decoded.lossless;
+    result.latin1Lines = decoded.latin1Lines;
 
     // The last quote of the first run of an odd number of quotes from `from` on (what is left
     // once quotes pair up as doubled quotes), or n when there is none. A field that opens with

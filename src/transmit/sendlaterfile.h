@@ -5,7 +5,9 @@
 // mark, CR LF after every line. A field that holds the separator, a CR or an LF, or begins with
 // a double quote, is written in double quotes with inner quotes doubled, and read back as one
 // field; every other field is written as it is, so files from before keep loading the same.
-// Reading reports what it could not read, so the caller can keep the original before saving.
+// Reading reports what it could not read, and lines it read as Latin-1 (a file without a
+// byte-order mark decodes line by line: see transmit/textfile.h), so the caller can keep the
+// original before saving.
 
 #include <QByteArray>
 #include <QList>
@@ -20,9 +22,11 @@ struct SendLaterEntry {
 
 struct ParsedSchedule {
     QList<SendLaterEntry> entries;
-    int unreadableLines = 0; // lines left out: a field opens a quote that never closes
-    bool lossless = true;    // false: some bytes could not be decoded (see decodeTextFileChecked)
-    bool complete() const { return unreadableLines == 0 && lossless; }
+    int unreadableLines = 0;   // lines left out: a field opens a quote that never closes
+    bool lossless = true;      // false: some bytes could not be decoded (see decodeTextFileChecked)
+    qsizetype latin1Lines = 0; // lines that were not UTF-8, read as Latin-1 (no byte-order mark)
+    // Whether writing the entries back gives the file as it was read; else it goes aside first.
+    bool complete() const { return unreadableLines == 0 && lossless && latin1Lines == 0; }
 };
 
 QByteArray serializeSchedule(const QList<SendLaterEntry>& entries, QChar separator);

@@ -1,5 +1,7 @@
 #include "transmit/textfile.h"
 
+#include "base/utf8orlatin1.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +46,8 @@ DecodedText decodeTextFileChecked(const QByteArray& bytes) {
         return decodeUtf16(QStringDecoder::Utf16LE, bytes.mid(2));
     if (bytes.startsWith("\xFE\xFF"))
         return decodeUtf16(QStringDecoder::Utf16BE, bytes.mid(2));
-    return {QString::fromLatin1(bytes), true};
+    Utf8OrLatin1Text byLine = decodeUtf8OrLatin1Lines(bytes);
+    return {std::move(byLine.text), true, byLine.latin1Lines};
 }
 
 QString decodeTextFile(const QByteArray& bytes) {

@@ -37,6 +37,11 @@ QString whatWasLost(const ParsedSchedule& parsed) {
         parts << QStringLiteral("%1 unreadable lines").arg(parsed.unreadableLines);
     if (!parsed.lossless)
         parts << QStringLiteral("characters that could not be decoded");
+    if (parsed.latin1Lines == 1)
+        parts << QStringLiteral("1 line that is not UTF-8, read as Latin-1");
+    else if (parsed.latin1Lines > 1)
+        parts << QStringLiteral("%1 lines that are not UTF-8, read as Latin-1")
+                     .arg(parsed.latin1Lines);
     return parts.join(QStringLiteral(", "));
 }
 
@@ -255,12 +260,25 @@ void TFormSendLater::SendLaterHatirla() {
     ListView1Model->setEntries(parsed.entries);
     if (parsed.complete())
         return;
-    // The next save writes only what was read, so the file as it is goes aside first.
+    // The next save writes only what was read, and as UTF-8, so the file as it is goes aside
+    // first.
     const KeptAside kept = copyAside(path, read.bytes);
-    reportUnreadable(
-        QStringLiteral("Part of file \"%1\" could not be read (%2). The other entries are loaded")
-            .arg(path, whatWasLost(parsed)),
-        kept, QStringLiteral("the file as it was is kept as"), QStringLiteral("copied"));
+    QString problem;
+    if (parsed.unreadableLines == 0 && parsed.lossless) {
+        // Everything was read, but lines that are not UTF-8 were taken as Latin-1: a guess.
+        problem = QStringLiteral("File \"%1\" is not all UTF-8 text: %2 read as Latin-1 (one "
+                                 "character per byte), so some characters may look wrong. The "
+                                 "entries are loaded and the next save writes them as UTF-8")
+                      .arg(path, parsed.latin1Lines == 1
+                                     ? QStringLiteral("1 line was")
+                                     : QStringLiteral("%1 lines were").arg(parsed.latin1Lines));
+    } else {
+        problem = QStringLiteral("Part of file \"%1\" could not be read (%2). The other entries "
+                                 "are loaded")
+                      .arg(path, whatWasLost(parsed));
+    }
+    reportUnreadable(problem, kept, QStringLiteral("the file as it was is kept as"),
+                     QStringLiteral("copied"));
 }
 
 void TFormSendLater::reportUnreadable(const QString& problem, const KeptAside& kept,

@@ -35,7 +35,8 @@ protected:
         AppEnvironment env = environment();
         env.postToWebHost = [host = server.host()](const QString& path, const QStringList& fields,
                                                    int timeoutMs) {
-            const PostResult result = postWithRetry(host, path, fields, timeoutMs);
+            const PostResult result =
+                postWithRetry(host, path, fields, timeoutMs, kFeedbackReplyLimit);
             return result.ok ? result.reply : QString();
         };
         form = std::make_unique<TAppForm>(env);

@@ -279,8 +279,10 @@ TEST_F(SendLaterWindow, OldAndAwkwardFilesLoadTheSame) {
     createForm();
     ASSERT_EQ(window().entries().size(), 1);
     EXPECT_EQ(window().entries()[0].command, QStringLiteral("caf\u00E9"));
-    EXPECT_TRUE(messages.shown.isEmpty()) << "an ANSI file is read, not lost";
-    EXPECT_FALSE(QFile::exists(asidePath()));
+    // An ANSI file is read, and kept as it was before it is written back as UTF-8.
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(bytesOf(asidePath()), "caf\xE9;01.03.2026;14:05:00\r\n");
+    messages.shown.clear();
 
     add("line one\r\nAT+X=1;2", QDateTime(QDate(2026, 3, 1), QTime(9, 0, 0)));
     createForm();
@@ -370,6 +372,9 @@ TEST_F(SendLaterWindow, APartlyUnreadableFileIsKeptAsideBeforeItIsRewritten) {
                     8),
          {QString("A") + QChar(0xD800)},
          "(characters that could not be decoded)"},
+        {"caf\xE9;01.03.2026;14:05:00\r\n\"lost;01.03.2026;14:05:00\r\n",
+         {QStringLiteral("caf\u00E9")},
+         "(1 unreadable line, 1 line that is not UTF-8, read as Latin-1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.toHex().toStdString());
@@ -399,6 +404,37 @@ TEST_F(SendLaterWindow, APartlyUnreadableFileIsKeptAsideBeforeItIsRewritten) {
         EXPECT_EQ(window().entries().size(), c.commands.size() + 1);
     }
     EXPECT_FALSE(QFile::exists(asidePath() + ".2"));
+}
+
+// One line that is not UTF-8 no longer turns the whole file into Latin-1: the UTF-8 lines
+// keep their characters, the file as it was is kept aside before the first save writes it as
+// UTF-8, and the user is told where.
+TEST_F(SendLaterWindow, ALineThatIsNotUtf8IsReadAsLatin1AndTheFileIsKeptAside) {
+    const QByteArray bytes = "d\xC3\xA9j\xC3\xA0;01.03.2026;14:05:00\r\n"
+                             "caf\xE9;01.03.2026;14:06:00\r\n"
+                             "\xC3\xA9t\xC3\xA9;01.03.2026;14:07:00\r\n";
+    writeCsv(bytes);
+    createForm();
+    EXPECT_EQ(commandsOf(window().entries()),
+              QStringList({QStringLiteral("d\u00E9j\u00E0"), QStringLiteral("caf\u00E9"),
+                           QStringLiteral("\u00E9t\u00E9")}));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text,
+              "File \"" + csvPath() +
+                  "\" is not all UTF-8 text: 1 line was read as Latin-1 (one character per "
+                  "byte), so some characters may look wrong. The entries are loaded and the next "
+                  "save writes them as UTF-8; the file as it was is kept as \"" +
+                  asidePath() + "\".");
+    EXPECT_EQ(bytesOf(asidePath()), bytes);
+
+    add("NEW", QDateTime(QDate(2026, 3, 1), QTime(15, 0, 0)));
+    EXPECT_EQ(csv(), kBom + "d\xC3\xA9j\xC3\xA0;01.03.2026;14:05:00\r\n"
+                            "caf\xC3\xA9;01.03.2026;14:06:00\r\n"
+                            "\xC3\xA9t\xC3\xA9;01.03.2026;14:07:00\r\n"
+                            "NEW;01.03.2026;15:00:00\r\n");
+    EXPECT_EQ(bytesOf(asidePath()), bytes) << "the copy is never written over";
+    createForm();
+    EXPECT_EQ(messages.shown.size(), 1) << "the rewritten file reads whole";
 }
 
 TEST_F(SendLaterWindow, AScheduleThatCannotBeReadIsMovedAsideAndStartUpGoesOn) {

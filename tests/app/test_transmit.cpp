@@ -517,6 +517,39 @@ TEST_F(TransmitWindow, ARememberedSpecialFileIsRefusedAtStartUp) {
     }
 }
 
+// settings.ini holds one value a line, so a file whose name holds a line break cannot be
+// remembered: it is loaded, the user is told so, and the next start opens no file.
+TEST_F(TransmitWindow, AFileNameWithALineBreakLoadsAndTheUserIsToldItIsNotRemembered) {
+    for (const QString& name : {QStringLiteral("two\nlines.txt"), QStringLiteral("cr\rname.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        messages.shown.clear();
+        chosenFile = writeFile(name, "A\nB\n");
+        form->ButtonTextClick();
+        form->ButtonFile->click();
+        EXPECT_EQ(form->ListView1Model->stringList(), QStringList({"A", "B"}));
+        EXPECT_FALSE(form->PanelFile->isHidden());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(messages.shown[0].text,
+                  "The file is loaded, but Brevane cannot remember it for the next start: its "
+                  "name contains a line break, which the settings file cannot hold. Rename the "
+                  "file without the line break to have it remembered.\n\n" +
+                      chosenFile);
+        EXPECT_TRUE(readSettingsFile().contains("FilePath=\r\n"));
+    }
+    // A file remembered before is not opened in its place either.
+    form->DosyaSec(writeFile("one.txt", "1\n"));
+    EXPECT_TRUE(readSettingsFile().contains("one.txt"));
+    form->DosyaSec(chosenFile);
+    EXPECT_TRUE(readSettingsFile().contains("FilePath=\r\n"));
+
+    messages.shown.clear();
+    createForm(); // the next start: text mode, nothing said
+    EXPECT_FALSE(form->EditSend->isHidden());
+    EXPECT_EQ(form->ListView1Model->rowCount(), 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST_F(TransmitWindow, AutoRepeatAndAutoClose) {
     form->DosyaSec(writeFile("abc.txt", "A\nB\nC"));
     form->CheckBoxRepeat->click();

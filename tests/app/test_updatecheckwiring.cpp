@@ -89,6 +89,37 @@ TEST_F(UpdateCheckWiringTest, ChecksOnceAfterTheFirstTickAndShowsThePopUp) {
     EXPECT_EQ(opened, QList<QUrl>{QUrl("http://127.0.0.1/dl")});
 }
 
+// A host that answers a good reply followed by more than the check reads (megabytes, or
+// without end) gets a failed check: no pop-up, at once rather than after the time-out, and the
+// program does not take in what the host sends.
+TEST_F(UpdateCheckWiringTest, AReplyTooLongIsAFailedCheckWithoutAPopUp) {
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n"
+        "<version>9.9</version>\n<url>http://127.0.0.1/dl</url>\n\n"
+        "<result>1</result>\n";
+    QByteArray lines;
+    while (lines.size() < 64 * 1024)
+        lines += QByteArray(63, 'x') + '\n';
+    for (const qint64 more : {qint64(8) << 20, qint64(-1)}) {
+        SCOPED_TRACE(more < 0 ? "without end" : "8 MiB");
+        FloodServer flood(head, lines, more);
+        ASSERT_TRUE(flood.isRunning());
+        host = flood.host();
+        TAppForm& window = create();
+        window.TimerCheckerTimer();
+        // The check's time-out is 10 s; a check that read on would still be running.
+        ASSERT_TRUE(tickUntilFinished(6s));
+        EXPECT_TRUE(window.UpdateNotifications1->isEnabled());
+        EXPECT_EQ(window.NewVer, nullptr);
+        EXPECT_TRUE(opened.isEmpty());
+        for (int i = 0; i < 200 && flood.answered() == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(flood.answered(), 1);
+        EXPECT_LT(flood.bytesSent(), qint64(64) << 20);
+        form.reset();
+    }
+}
+
 TEST_F(UpdateCheckWiringTest, WithoutAHostNoRequestAndTheSwitchStillWorks) {
     host = "";
     TAppForm& window = create();

@@ -253,9 +253,13 @@ TEST_F(FeedbackForm, ServerRepliesDecideSuccessOrFailure) {
         {{200, "ERROR"}, false},
         {{200, ""}, false},
         {{500, "OK"}, false}, // an error status on http is a failed post
+        // Up to its limit a reply is read whole; past it the post fails, whatever follows.
+        {{200, "OK" + QByteArray(kFeedbackReplyLimit - 2, ' ')}, true},
+        {{200, "OK" + QByteArray(8 << 20, '\n')}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer.body.toStdString() + " " + std::to_string(c.answer.status));
+        SCOPED_TRACE(c.answer.body.left(40).toStdString() + " " +
+                     std::to_string(c.answer.body.size()) + " " + std::to_string(c.answer.status));
         messages.shown.clear();
         FormServer server;
         ASSERT_TRUE(server.isRunning());

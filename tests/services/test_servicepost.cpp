@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -50,8 +51,8 @@ TEST_F(ServicePostTest, HttpPostSendsTheFormAndReturnsTheBody) {
     FormServer server;
     ASSERT_TRUE(server.isRunning());
     server.answerWith({200, "<version>2.1</version>\r\n", "text/html"});
-    const PostResult result =
-        ServicePost("http://" + server.host() + "/php/check2.php", {"cmd=check", "x=a b"}, 5000);
+    const PostResult result = ServicePost("http://" + server.host() + "/php/check2.php",
+                                          {"cmd=check", "x=a b"}, 5000, kUpdateCheckReplyLimit);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.reply, "<version>2.1</version>\r\n");
     const auto requests = server.requests();
@@ -70,12 +71,13 @@ TEST_F(ServicePostTest, HttpErrorStatusFailsButHttpsErrorPageIsTheReply) {
     for (FormServer* s : {&http, &https})
         s->answerWith({500, "ERROR: database down", "text/plain"});
 
-    const PostResult plain = ServicePost("http://" + http.host() + "/p", {"cmd=check"}, 5000);
+    const PostResult plain =
+        ServicePost("http://" + http.host() + "/p", {"cmd=check"}, 5000, kUpdateCheckReplyLimit);
     EXPECT_FALSE(plain.ok);
     EXPECT_TRUE(plain.error.contains("500")) << plain.error.toStdString();
 
-    const PostResult secure =
-        ServicePost("https://" + https.host() + "/p", {"cmd=check"}, 5000, trusting());
+    const PostResult secure = ServicePost("https://" + https.host() + "/p", {"cmd=check"}, 5000,
+                                          kUpdateCheckReplyLimit, trusting());
     ASSERT_TRUE(secure.ok) << secure.error.toStdString();
     EXPECT_EQ(secure.reply, "ERROR: database down");
     ASSERT_EQ(https.requests().size(), 1u);
@@ -87,7 +89,8 @@ TEST_F(ServicePostTest, UntrustedCertificateFailsWithCurlsText) {
     FormServer https(&certificate());
     ASSERT_TRUE(https.isRunning());
     // Without the test authority the system's trust store knows nothing of the certificate.
-    const PostResult result = ServicePost("https://" + https.host() + "/p", {"cmd=check"}, 5000);
+    const PostResult result =
+        ServicePost("https://" + https.host() + "/p", {"cmd=check"}, 5000, kUpdateCheckReplyLimit);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_TRUE(https.requests().empty());
@@ -101,7 +104,8 @@ TEST_F(ServicePostTest, RetryUsesHttpsFirstAndHttpOnlyWhenHttpsFails) {
         ASSERT_TRUE(http.isRunning());
         http.answerWith({200, "plain", "text/plain"});
         const PostResult result =
-            postWithRetry(http.host(), "/php/check2.php", {"cmd=check", "guid="}, 5000, trusting());
+            postWithRetry(http.host(), "/php/check2.php", {"cmd=check", "guid="}, 5000,
+                          kUpdateCheckReplyLimit, trusting());
         ASSERT_TRUE(result.ok) << result.error.toStdString();
         EXPECT_TRUE(result.usedHttp);
         EXPECT_EQ(result.reply, "plain");
@@ -113,8 +117,8 @@ TEST_F(ServicePostTest, RetryUsesHttpsFirstAndHttpOnlyWhenHttpsFails) {
         FormServer https(&certificate());
         ASSERT_TRUE(https.isRunning());
         https.answerWith({404, "not here", "text/plain"});
-        const PostResult result =
-            postWithRetry(https.host(), "/php/check2.php", {"cmd=check"}, 5000, trusting());
+        const PostResult result = postWithRetry(https.host(), "/php/check2.php", {"cmd=check"},
+                                                5000, kUpdateCheckReplyLimit, trusting());
         ASSERT_TRUE(result.ok) << result.error.toStdString();
         EXPECT_FALSE(result.usedHttp);
         EXPECT_EQ(result.reply, "not here");
@@ -127,8 +131,9 @@ TEST_F(ServicePostTest, RetryUsesHttpsFirstAndHttpOnlyWhenHttpsFails) {
             SilentListener closedSoon; // once closed, its port refuses connections
             port = closedSoon.port();
         }
-        const PostResult result = postWithRetry(QStringLiteral("127.0.0.1:%1").arg(port), "/p",
-                                                {"cmd=check"}, 2000, trusting());
+        const PostResult result =
+            postWithRetry(QStringLiteral("127.0.0.1:%1").arg(port), "/p", {"cmd=check"}, 2000,
+                          kUpdateCheckReplyLimit, trusting());
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.usedHttp);
         EXPECT_FALSE(result.error.isEmpty());
@@ -144,7 +149,7 @@ TEST_F(ServicePostTest, ASilentServerFailsAfterTheResponseTimeOut) {
         const auto start = steady_clock::now();
         const PostResult result =
             ServicePost(scheme + QStringLiteral("127.0.0.1:%1/p").arg(silent.port()), {"cmd=check"},
-                        400, trusting());
+                        400, kUpdateCheckReplyLimit, trusting());
         const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.error.isEmpty());
@@ -182,10 +187,84 @@ TEST_F(ServicePostTest, TheReplyIsDecodedByItsDeclaredCharset) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.contentType.toStdString());
         server.answerWith({200, c.body, c.contentType});
-        const PostResult result = ServicePost("http://" + server.host() + "/p", {"a=b"}, 5000);
+        const PostResult result =
+            ServicePost("http://" + server.host() + "/p", {"a=b"}, 5000, kUpdateCheckReplyLimit);
         ASSERT_TRUE(result.ok) << result.error.toStdString();
         EXPECT_EQ(result.reply, c.reply);
     }
+}
+
+// A reply is read up to its caller's limit and no further: a host answering without end gets
+// a failed request, at once rather than at the time-out, and what it could push into the
+// connection is bounded by the limit and the kernel's socket buffers, not by the host.
+TEST_F(ServicePostTest, AnEndlessReplyFailsAtItsLimitWithoutBeingReadOn) {
+    using namespace std::chrono;
+    const QByteArray text(64 * 1024, 'x');
+    QByteArray headerLines;
+    while (headerLines.size() < 64 * 1024)
+        headerLines += "X-Padding: 0123456789abcdef\r\n";
+    struct Case {
+        const char* what;
+        QByteArray head, filler;
+        const char* error; // what the failure says; empty: curl's own limit words it
+    };
+    const Case cases[] = {
+        {"a body without a length",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nOK\r\n", text,
+         "reply is longer than 4096 bytes"},
+        {"a body of a declared huge length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\nConnection: close\r\n\r\n", text,
+         "reply is longer than 4096 bytes"},
+        {"a chunk that never ends",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffff\r\n", text,
+         "reply is longer than 4096 bytes"},
+        {"header lines without end", "HTTP/1.1 200 OK\r\n", headerLines,
+         "header is longer than 16384 bytes"},
+        {"a header line without end", "HTTP/1.1 200 OK\r\nX-A: ", text, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FloodServer flood(c.head, c.filler);
+        ASSERT_TRUE(flood.isRunning());
+        const auto start = steady_clock::now();
+        const PostResult result = postWithRetry(flood.host(), "/php/check2.php", {"cmd=check"},
+                                                8000, kUpdateCheckReplyLimit);
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.usedHttp);
+        EXPECT_TRUE(result.reply.isEmpty());
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_TRUE(result.error.contains(c.error)) << result.error.toStdString();
+        // Without the limit the reply is read until the 8 s response time-out.
+        EXPECT_LT(took, 4000);
+        for (int i = 0; i < 200 && flood.answered() == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(flood.answered(), 1);
+        EXPECT_LT(flood.bytesSent(), qint64(64) << 20);
+    }
+}
+
+TEST_F(ServicePostTest, AReplyUpToItsLimitIsReadAndOneByteMoreFails) {
+    FormServer server;
+    ASSERT_TRUE(server.isRunning());
+    for (const qsizetype limit : {qsizetype(16), kUpdateCheckReplyLimit, kFeedbackReplyLimit}) {
+        SCOPED_TRACE(limit);
+        server.answerWith({200, QByteArray(limit, 'a')});
+        PostResult result = ServicePost("http://" + server.host() + "/p", {"a=b"}, 5000, limit);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.reply, QString(limit, 'a'));
+
+        server.answerWith({200, QByteArray(limit + 1, 'a')});
+        result = ServicePost("http://" + server.host() + "/p", {"a=b"}, 5000, limit);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.reply.isEmpty());
+        EXPECT_TRUE(result.error.contains("longer than")) << result.error.toStdString();
+    }
+    // The limits are a few KiB: the service's replies are a few short lines.
+    EXPECT_GE(kUpdateCheckReplyLimit, 1024);
+    EXPECT_LE(kUpdateCheckReplyLimit, 16 * 1024);
+    EXPECT_GE(kFeedbackReplyLimit, 1024);
+    EXPECT_LE(kFeedbackReplyLimit, 16 * 1024);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_F(TCheckerTest, ChecksOnceAgainstTheServiceAndHandsOverTheOutcome) {
     TChecker checker;
     EXPECT_FALSE(checker.CheckFinished());
     checker.start(setup([host = server.host()](const QStringList& fields) {
-        return postWithRetry(host, ServiceScript, fields, 5000);
+        return postWithRetry(host, ServiceScript, fields, 5000, kUpdateCheckReplyLimit);
     }));
     ASSERT_TRUE(waitFor([&] { return checker.CheckFinished(); }));
 

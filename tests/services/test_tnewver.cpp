@@ -72,14 +72,24 @@ TEST_F(TNewVerTest, LinkOpensTheDownloadPageOrTheHomePageAndCloses) {
         QUrl expected;
     };
     // Only a web page named by the reply is opened; anything else gives the home page.
-    const Case cases[] = {{"https://127.0.0.1:9/dl", QUrl("https://127.0.0.1:9/dl")},
-                          {"HTTP://127.0.0.1:9/dl?v=2.1", QUrl("http://127.0.0.1:9/dl?v=2.1")},
-                          {"", QUrl("https://127.0.0.1:9/")},
-                          {"file:///etc/passwd", QUrl("https://127.0.0.1:9/")},
-                          {"x-scheme-handler:run", QUrl("https://127.0.0.1:9/")},
-                          {"javascript:alert(1)", QUrl("https://127.0.0.1:9/")},
-                          {"/download/", QUrl("https://127.0.0.1:9/")},
-                          {"https://", QUrl("https://127.0.0.1:9/")}};
+    const Case cases[] = {
+        {"https://127.0.0.1:9/dl", QUrl("https://127.0.0.1:9/dl")},
+        {"HTTP://127.0.0.1:9/dl?v=2.1", QUrl("http://127.0.0.1:9/dl?v=2.1")},
+        {"", QUrl("https://127.0.0.1:9/")},
+        {"file:///etc/passwd", QUrl("https://127.0.0.1:9/")},
+        {"x-scheme-handler:run", QUrl("https://127.0.0.1:9/")},
+        {"javascript:alert(1)", QUrl("https://127.0.0.1:9/")},
+        {"/download/", QUrl("https://127.0.0.1:9/")},
+        {"https://", QUrl("https://127.0.0.1:9/")},
+        // User information before the host can hide the real host.
+        {"http://user:pw@127.0.0.1:9/dl", QUrl("https://127.0.0.1:9/")},
+        {"https://127.0.0.1:9@example.org/dl", QUrl("https://127.0.0.1:9/")},
+        {"http://user@127.0.0.1:9/dl", QUrl("https://127.0.0.1:9/")},
+        {"http://:@127.0.0.1:9/dl", QUrl("https://127.0.0.1:9/")},
+        {"http://@127.0.0.1:9/dl", QUrl("https://127.0.0.1:9/")},
+        {"https://a%40b@127.0.0.1:9/dl", QUrl("https://127.0.0.1:9/")},
+        // An "@" after the host is part of the path or query: no user.
+        {"https://127.0.0.1:9/dl/@2.1?by=a@b", QUrl("https://127.0.0.1:9/dl/@2.1?by=a@b")}};
     for (const Case& c : cases) {
         opened.clear();
         auto popup = create(c.downloadUrl);

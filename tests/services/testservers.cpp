@@ -6,9 +6,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
 TestCertificate::TestCertificate() {
@@ -104,4 +109,111 @@ SilentListener::SilentListener() {
 SilentListener::~SilentListener() {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+FloodServer::FloodServer(QByteArray head, QByteArray filler, qint64 fillerBytes)
+    : m_head(std::move(head)), m_filler(std::move(filler)), m_fillerBytes(fillerBytes) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0 || m_filler.isEmpty())
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(m_fd, 8) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+}
+
+FloodServer::~FloodServer() {
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FloodServer::serve() {
+    while (!m_stop) {
+        pollfd listening{m_fd, POLLIN, 0};
+        if (::poll(&listening, 1, 50) <= 0)
+            continue;
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        answer(fd);
+        ::close(fd);
+    }
+}
+
+void FloodServer::answer(int fd) {
+    // The request: its header up to the empty line, then as many bytes as it declares.
+    QByteArray request;
+    char buffer[4096];
+    qsizetype headerEnd = -1;
+    while (headerEnd < 0 && !m_stop && request.size() < 64 * 1024) {
+        pollfd in{fd, POLLIN, 0};
+        if (::poll(&in, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        request.append(buffer, n);
+        if (!std::isalpha(static_cast<unsigned char>(request[0])))
+            return; // not http: a TLS handshake
+        headerEnd = request.indexOf("\r\n\r\n");
+    }
+    if (headerEnd < 0)
+        return;
+    qint64 bodyLength = 0;
+    for (const QByteArray& line : request.left(headerEnd).split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            bodyLength = line.mid(15).trimmed().toLongLong();
+    qint64 bodyRead = request.size() - (headerEnd + 4);
+    while (bodyRead < bodyLength && !m_stop) {
+        pollfd in{fd, POLLIN, 0};
+        if (::poll(&in, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        bodyRead += n;
+    }
+
+    // The answer, for as long as the client takes it.
+    const auto sendAll = [&](const char* data, qsizetype size) {
+        while (size > 0) {
+            if (m_stop)
+                return false;
+            pollfd out{fd, POLLOUT, 0};
+            if (::poll(&out, 1, 50) <= 0)
+                continue;
+            if (out.revents & (POLLERR | POLLHUP))
+                return false;
+            const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                return false;
+            }
+            m_sent += n;
+            data += n;
+            size -= n;
+        }
+        return true;
+    };
+    if (sendAll(m_head.constData(), m_head.size())) {
+        for (qint64 left = m_fillerBytes; m_fillerBytes < 0 || left > 0;) {
+            const qsizetype piece = m_fillerBytes < 0
+                                        ? m_filler.size()
+                                        : qsizetype(std::min<qint64>(left, m_filler.size()));
+            if (!sendAll(m_filler.constData(), piece))
+                break;
+            left -= piece;
+        }
+    }
+    ++m_answered;
 }

@@ -33,6 +33,10 @@ TEST(FileLines, DecodedAndSplitLikeEveryTextFileTheUserPicks) {
         {"not UTF-8: Latin-1",
          "caf\xE9\nna\xEFve",
          {QStringLiteral("caf\u00e9"), QStringLiteral("na\u00efve")}},
+        {"not UTF-8 throughout: each row UTF-8 when it is, else Latin-1",
+         "d\xC3\xA9j\xC3\xA0\ncaf\xE9\r\n\xC3\xA9t\xC3\xA9\r\xEF\xBB\xBFx",
+         {QStringLiteral("d\u00e9j\u00e0"), QStringLiteral("caf\u00e9"),
+          QStringLiteral("\u00e9t\u00e9"), bom + QString("x")}},
         {"broken UTF-8 after its mark",
          "\xEF\xBB\xBF"
          "ok\xFF\nB",
@@ -55,15 +59,20 @@ TEST(FileLines, DecodedAndSplitLikeEveryTextFileTheUserPicks) {
     }
 }
 
-TEST(FileLines, AnyBytesLoadOneCharacterPerByte) {
+TEST(FileLines, AnyBytesLoadEachRowAsUtf8OrOneCharacterPerByte) {
     QByteArray junk(64 * 1024, Qt::Uninitialized);
     QRandomGenerator gen(3);
     for (char& c : junk)
         c = char(gen.bounded(256));
     const FileLines lines = FileLines::fromBytes(junk);
-    EXPECT_EQ(lines.toStringList().join(QString()).size(),
-              junk.size() - junk.count('\r') - junk.count('\n'))
-        << "Latin-1 keeps one character per byte besides the breaks";
+    QStringList expected;
+    for (const QByteArray& row : junk.replace("\r\n", "\n").replace('\r', '\n').split('\n'))
+        expected << (QByteArrayView(row).isValidUtf8() ? QString::fromUtf8(row)
+                                                       : QString::fromLatin1(row));
+    if (expected.last().isEmpty())
+        expected.removeLast();
+    EXPECT_EQ(lines.toStringList(), expected)
+        << "Latin-1 keeps one character per byte, UTF-8 rows their characters";
 }
 
 TEST(FileLines, EditedAndDeletedRowsInTheModel) {

@@ -52,7 +52,11 @@ TEST(SendLaterFile, AnyFileLoads) {
     for (const Case& c : cases) {
         const ParsedSchedule parsed = parseSchedule(c.bytes, u';');
         EXPECT_EQ(parsed.entries, c.entries) << c.bytes.toHex().toStdString();
-        EXPECT_TRUE(parsed.complete()) << c.bytes.toHex().toStdString();
+        // An 8-bit file is read whole, but not as the UTF-8 it will be written as.
+        EXPECT_EQ(parsed.complete(), !c.bytes.startsWith("caf\xE9"))
+            << c.bytes.toHex().toStdString();
+        EXPECT_EQ(parsed.unreadableLines, 0);
+        EXPECT_TRUE(parsed.lossless);
     }
 
     QByteArray junk(256 * 1024, Qt::Uninitialized);
@@ -127,6 +131,25 @@ TEST(SendLaterFile, BytesThatCannotBeDecodedAreReported) {
 
     const QByteArray loneSurrogate("\xFF\xFEP\0\0\xD8;\0d\0", 10);
     EXPECT_FALSE(parseSchedule(loneSurrogate, u';').lossless);
+}
+
+// Without a mark, a line that is not UTF-8 is read as Latin-1 and the others stay UTF-8; the
+// lines so read are reported, so the file is kept aside before it is written back as UTF-8.
+TEST(SendLaterFile, LinesReadAsLatin1AreReportedAndTheOthersStayUtf8) {
+    const ParsedSchedule mixed =
+        parseSchedule("d\xC3\xA9j\xC3\xA0;1;2\r\ncaf\xE9;3;4\r\n\xC3\xA9t\xC3\xA9;5;6\r\n", u';');
+    ASSERT_EQ(mixed.entries.size(), 3);
+    EXPECT_EQ(mixed.entries[0].command, QStringLiteral("d\u00E9j\u00E0"));
+    EXPECT_EQ(mixed.entries[1].command, QStringLiteral("caf\u00E9"));
+    EXPECT_EQ(mixed.entries[2].command, QStringLiteral("\u00E9t\u00E9"));
+    EXPECT_TRUE(mixed.lossless);
+    EXPECT_EQ(mixed.unreadableLines, 0);
+    EXPECT_EQ(mixed.latin1Lines, 1);
+    EXPECT_FALSE(mixed.complete());
+
+    const ParsedSchedule utf8 = parseSchedule("d\xC3\xA9j\xC3\xA0;1;2\r\n", u';');
+    EXPECT_EQ(utf8.latin1Lines, 0);
+    EXPECT_TRUE(utf8.complete());
 }
 
 } // namespace

@@ -72,4 +72,39 @@ TEST(TextFile, OneByteOrderMarkIsTakenOffAndLostBytesAreReported) {
     }
 }
 
+// Without a mark, one stray 8-bit byte makes only its own line Latin-1: the UTF-8 lines around
+// it keep their characters, and the lines read as Latin-1 are counted (nothing is lost).
+TEST(TextFile, WithoutAMarkEachLineIsUtf8WhenItIsElseLatin1) {
+    const QChar bom(0xFEFF);
+    struct Case {
+        QByteArray bytes;
+        QString text;
+        qsizetype latin1Lines;
+    };
+    const Case cases[] = {
+        {"d\xC3\xA9j\xC3\xA0\r\ncaf\xE9\n\xC3\xA9t\xC3\xA9",
+         QStringLiteral("d\u00E9j\u00E0\r\ncaf\u00E9\n\u00E9t\u00E9"), 1},
+        {"d\xC3\xA9j\xC3\xA0 caf\xE9", QStringLiteral("d\u00C3\u00A9j\u00C3\u00A0 caf\u00E9"), 1},
+        {"\xE9\n\xE9\r\xE9\r\n", QStringLiteral("\u00E9\n\u00E9\r\u00E9\r\n"), 3},
+        {"a\n\n\r\n\xFF", QStringLiteral("a\n\n\r\n\u00FF"), 1},
+        // A break splits a sequence: each half stands alone and is Latin-1.
+        {"\xC3\r\xA9", QStringLiteral("\u00C3\r\u00A9"), 2},
+        // A U+FEFF opening a later line is text, as after a mark.
+        {"ok\n\xEF\xBB\xBFx\n\xFF", QString("ok\n") + bom + QString("x\n\u00FF"), 1},
+        {"d\xC3\xA9j\xC3\xA0\n", QStringLiteral("d\u00E9j\u00E0\n"), 0}, // UTF-8 throughout
+    };
+    for (const Case& c : cases) {
+        const DecodedText decoded = decodeTextFileChecked(c.bytes);
+        EXPECT_EQ(decoded.text, c.text) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(decoded.latin1Lines, c.latin1Lines) << c.bytes.toHex().toStdString();
+        EXPECT_TRUE(decoded.lossless) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(decodeTextFile(c.bytes), c.text) << c.bytes.toHex().toStdString();
+    }
+    // After a mark the mark decides: no line is read as Latin-1.
+    EXPECT_EQ(decodeTextFileChecked("\xEF\xBB\xBF"
+                                    "caf\xE9")
+                  .latin1Lines,
+              0);
+}
+
 } // namespace
