@@ -133,6 +133,7 @@ void TAppForm::FormCreate() {
         RadioButton5->click();
     if (m_settings->ReadString(kSection, "Timestamps", QString()) == QLatin1String("ON"))
         Timestamps1->setChecked(true);
+    applyStoredRenderingSettings();
 
     // A stored appearance value that does not convert ends start-up here; the window still shows.
     if (!FontHatirla())

@@ -15,6 +15,7 @@
 #include "app/settingsstore.h"
 #include "app/statustext.h"
 #include "base/appenvironment.h"
+#include "base/textencoding.h"
 #include "port/portsession.h"
 #include "receive/receivestamper.h"
 #include "receive/trafficlogwriter.h"
@@ -131,6 +132,8 @@ public:
     int FileLineIndex = 0;
     // The send format in force (Options > Send Format, or the box under the send button).
     SendFormat sendFormat() const;
+    // The text encoding in force (Options > Text Encoding).
+    TextEncoding textEncoding() const;
     // The send box's text with its line breaks as CR LF, as it is sent.
     QString sendBoxText() const;
 
@@ -215,11 +218,23 @@ public:
     QMenu *File1 = nullptr, *Edit1 = nullptr, *Options1 = nullptr, *ools1 = nullptr,
           *Help1 = nullptr;
     QAction *Clear1 = nullptr, *Save1 = nullptr, *N2 = nullptr, *Exit1 = nullptr;
+    // Writes exactly the bytes received since the last Clear, whatever the pane shows.
+    QAction* SaveRaw1 = nullptr;
     QAction* Copy1 = nullptr;
     QAction* Find1 = nullptr;
     QAction *ChangeBackgroundColor1 = nullptr, *ChangeFont1 = nullptr, *N4 = nullptr;
     // Ticked: received data is shown and logged with the time it was read.
     QAction* Timestamps1 = nullptr;
+    // Ticked: the ASCII view draws the colours and line edits of terminal sequences
+    // (key TerminalColors).
+    QAction* TerminalColors1 = nullptr;
+    // Received text is decoded, and typed text encoded, as Latin-1 or UTF-8 (key TextEncoding).
+    QMenu* TextEncoding1 = nullptr;
+    QAction *Latin11 = nullptr, *UTF81 = nullptr;
+    // Ticked: the digit views show rows of offsets, values and characters (key DumpLayout).
+    QAction* DumpLayout1 = nullptr;
+    // Ticked: the traffic logs hold exactly the bytes received and sent (key LogRaw).
+    QAction* LogRaw1 = nullptr;
     QMenu* Advanced1 = nullptr;
     QMenu *O1 = nullptr, *XON1 = nullptr, *ODSR1 = nullptr, *OCTS1 = nullptr, *DTR1 = nullptr,
           *RTS1 = nullptr, *IDSR1 = nullptr;
@@ -292,6 +307,11 @@ public slots:
     void portReadable();
     void TimerDisplayTimer();
     void Timestamps1Click();
+    void TerminalColors1Click();
+    void TextEncodingClick();
+    void DumpLayout1Click();
+    void LogRaw1Click();
+    void SaveRaw1Click();
     void TimerReconnectTimer();
     void ButtonLogClick();
     void Button7Click();
@@ -364,6 +384,8 @@ private:
     void connectPortHandlers();
     void watchPorts();
     void connectReceiveHandlers();
+    // Ticks the rendering options (colours, encoding, dump layout, raw log) as stored.
+    void applyStoredRenderingSettings();
     void connectTransmitHandlers();
     void connectAppearanceHandlers();
     void connectServiceHandlers();

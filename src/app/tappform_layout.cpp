@@ -348,6 +348,7 @@ void TAppForm::buildMenus() {
     File1 = named(bar->addMenu(QStringLiteral("&File")), "File1");
     Clear1 = item(File1, "Clear1", QStringLiteral("Clear"), "Item6");
     Save1 = item(File1, "Save1", QStringLiteral("Save to File..."), "Item8");
+    SaveRaw1 = item(File1, "SaveRaw1", QStringLiteral("Save Raw Bytes..."));
     N2 = separator(File1, "N2");
     Exit1 = item(File1, "Exit1", QStringLiteral("Exit"), "exit");
 
@@ -364,6 +365,16 @@ void TAppForm::buildMenus() {
     ChangeFont1 = item(Options1, "ChangeFont1", QStringLiteral("Change Font..."), "Item36");
     Timestamps1 = item(Options1, "Timestamps1", QStringLiteral("Timestamps"));
     Timestamps1->setCheckable(true);
+    TerminalColors1 = item(Options1, "TerminalColors1", QStringLiteral("Terminal Colours"));
+    TerminalColors1->setCheckable(true);
+    TextEncoding1 = submenu(Options1, "TextEncoding1", QStringLiteral("Text Encoding"));
+    QActionGroup* encodings = exclusiveGroup(TextEncoding1);
+    Latin11 = choice(TextEncoding1, encodings, "Latin11", QStringLiteral("Latin-1"), true);
+    UTF81 = choice(TextEncoding1, encodings, "UTF81", QStringLiteral("UTF-8"));
+    DumpLayout1 = item(Options1, "DumpLayout1", QStringLiteral("Dump Layout"));
+    DumpLayout1->setCheckable(true);
+    LogRaw1 = item(Options1, "LogRaw1", QStringLiteral("Log Raw Bytes"));
+    LogRaw1->setCheckable(true);
     N4 = separator(Options1, "N4");
     Advanced1 = submenu(Options1, "Advanced1", QStringLiteral("Advanced"));
     O1 = submenu(Advanced1, "O1", QStringLiteral("TO (Time-out Processing)"));

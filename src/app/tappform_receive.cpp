@@ -21,6 +21,7 @@
 #include <chrono>
 
 namespace {
+const QString kSection = QStringLiteral("Settings");
 // One wake-up of the window takes at most about this much from the reader, so appending a
 // backlog cannot stall the window; what is left keeps the reader's wake descriptor readable,
 // so the next one follows as soon as other events are handled.
@@ -33,6 +34,12 @@ constexpr qsizetype kMaxPending = 256 * 1024;
 void TAppForm::connectReceiveHandlers() {
     connect(TimerDisplay, &QTimer::timeout, this, &TAppForm::TimerDisplayTimer);
     connect(Timestamps1, &QAction::triggered, this, &TAppForm::Timestamps1Click);
+    connect(TerminalColors1, &QAction::triggered, this, &TAppForm::TerminalColors1Click);
+    connect(Latin11, &QAction::triggered, this, &TAppForm::TextEncodingClick);
+    connect(UTF81, &QAction::triggered, this, &TAppForm::TextEncodingClick);
+    connect(DumpLayout1, &QAction::triggered, this, &TAppForm::DumpLayout1Click);
+    connect(LogRaw1, &QAction::triggered, this, &TAppForm::LogRaw1Click);
+    connect(SaveRaw1, &QAction::triggered, this, &TAppForm::SaveRaw1Click);
     connect(ButtonLog, &QPushButton::clicked, this, &TAppForm::ButtonLogClick);
     connect(Button7, &QPushButton::clicked, this, &TAppForm::Button7Click);
 }
@@ -192,6 +199,41 @@ void TAppForm::Timestamps1Click() {
         m_pendingReadTimes.append({0, m_env.clock()});
     writeSetting("Timestamps", on ? "ON" : "OFF");
 }
+
+void TAppForm::applyStoredRenderingSettings() {
+    const auto on = [&](const char* key) {
+        return m_settings->ReadString(kSection, key, QString()) == QLatin1String("ON");
+    };
+    TerminalColors1->setChecked(on("TerminalColors"));
+    (m_settings->ReadString(kSection, "TextEncoding", QString()) == QLatin1String("UTF-8")
+         ? UTF81
+         : Latin11)
+        ->setChecked(true);
+    DumpLayout1->setChecked(on("DumpLayout"));
+    LogRaw1->setChecked(on("LogRaw"));
+}
+
+TextEncoding TAppForm::textEncoding() const {
+    return UTF81->isChecked() ? TextEncoding::Utf8 : TextEncoding::Latin1;
+}
+
+void TAppForm::TerminalColors1Click() {
+    writeSetting("TerminalColors", TerminalColors1->isChecked() ? "ON" : "OFF");
+}
+
+void TAppForm::TextEncodingClick() {
+    writeSetting("TextEncoding", UTF81->isChecked() ? "UTF-8" : "Latin-1");
+}
+
+void TAppForm::DumpLayout1Click() {
+    writeSetting("DumpLayout", DumpLayout1->isChecked() ? "ON" : "OFF");
+}
+
+void TAppForm::LogRaw1Click() {
+    writeSetting("LogRaw", LogRaw1->isChecked() ? "ON" : "OFF");
+}
+
+void TAppForm::SaveRaw1Click() {}
 
 void TAppForm::LogKaydet(const QString& appendStr, const QString& fileNameType) {
     const bool queued = logWriter().enqueue(EditLogDir->text(), m_env.clock().date(), fileNameType,
