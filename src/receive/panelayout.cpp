@@ -184,6 +184,31 @@ void PaneLayout::appended(qsizetype from) {
     }
 }
 
+void PaneLayout::changedFrom(qsizetype from) {
+    from = std::clamp<qsizetype>(from, 0, m_text.size());
+    const size_t b = blockOfPos(from);
+    if (b + 1 < m_blocks.size()) {
+        // A change reaching back into a closed block (a line longer than a block) opens that
+        // block again.
+        m_blocks.resize(b + 1);
+        m_before.resize(b + 1);
+        m_validBefore = std::min(m_validBefore, b + 1);
+        std::erase_if(m_cache, [&](const auto& layout) { return layout->block >= b; });
+        m_open = BlockLayout{};
+        m_open.block = b;
+        m_text.appendTo(m_open.text, m_blocks[b].start, from);
+        linesChanged(b);
+    } else {
+        const qint32 local = qint32(from - m_blocks[b].start);
+        m_open.text.truncate(local);
+        // Lines from the one that held the change's first character on are wrapped again.
+        while (m_open.starts.size() > 1 && m_open.starts.back() >= local)
+            m_open.starts.pop_back();
+    }
+    wrapOpen();
+    appended(from);
+}
+
 void PaneLayout::clear() {
     m_blocks.assign(1, Block{});
     m_validBefore = 1;

@@ -43,6 +43,9 @@ public:
 
     // Lays out what the text got after its first `from` characters.
     void appended(qsizetype from);
+    // The text changed from `from` on (it may also be shorter): lays out again from the start of
+    // the line that held `from`.
+    void changedFrom(qsizetype from);
     // Forgets every line (the text was cleared).
     void clear();
     // Wraps again at `width` (new width, or new glyphs when `sameFont` is false): the last

@@ -39,6 +39,27 @@ void PaneSearch::cleared() {
     m_found.reset();
 }
 
+void PaneSearch::changedFrom(qsizetype pos) {
+    if (!m_matcher)
+        return;
+    const qsizetype at = std::max<qsizetype>(0, pos - needleSize() + 1);
+    if (m_countResume > at) {
+        // Checkpoint i notes the count at (i + 1) pieces; those past `at` noted changed text.
+        while (!m_checkpoints.empty() && qsizetype(m_checkpoints.size()) * kPiece >= at)
+            m_checkpoints.pop_back();
+        m_countResume = at;
+        m_count = countedBefore(at);
+        if (m_count > 0)
+            m_countResume = std::max(at, nthCounted(m_count) + needleSize());
+    }
+    if (m_seek) {
+        const qsizetype from = std::min(m_seek->from, m_text.size());
+        m_seek = Seek{from, m_seek->forward, from};
+    }
+    if (m_found && m_found->first + needleSize() > pos)
+        m_found.reset();
+}
+
 void PaneSearch::cancel() {
     m_cancelled = true;
     m_seek.reset();

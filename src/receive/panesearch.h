@@ -50,6 +50,9 @@ public:
     void appended();
     // Forgets the count (the text was cleared).
     void cleared();
+    // The text changed from `pos` on: counts again from the last match that ends before it, and
+    // seeks again.
+    void changedFrom(qsizetype pos);
 
     // Looks for the counted match nearest `from` in the direction asked, going round the end;
     // the answer comes from takeFound() once a step() has found it.

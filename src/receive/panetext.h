@@ -1,20 +1,27 @@
 #pragma once
 
-// PaneText: everything the read pane shows since it was last cleared, kept compact.
-// Bytes shown in a digit view are kept as the bytes themselves (one byte each) together with
-// the view they were shown in, and turned into their digits only when read, so a capture in
-// the HEX view costs about one byte per received byte rather than three characters. Other text
-// is kept one byte per character while its codes are below 256, else two. Whatever is read back
-// (one character, a range, or by searching) is exactly the concatenation of every text appended
-// and of every byte run's rendering by HexLine, DecLine, OctLine or BinLine; appending never
-// copies what is already stored.
+// PaneText: everything the read pane shows since it was last cleared, kept compact, and the
+// exact record of the bytes received meanwhile.
+// Received bytes go into the record once (one byte each) and are shown by pieces that refer to
+// them: as themselves in the ASCII view, or as their digits in a digit view, turned into
+// characters only when read, so a capture costs about one byte per received byte in any view.
+// Text that is not a copy of received bytes (time stamps, decoded text, padding) is kept apart,
+// one byte per character while its codes are below 256, else two. Each piece carries a text
+// attribute (colours and styles; the default for plain text). Whatever is read back (one
+// character, a range, or by searching) is exactly what was appended and shown, with the later
+// changes of the last line (overwrite, truncate) applied; the record of received bytes is never
+// changed but by clear().
 
 #include "receive/readview.h"
+#include "receive/textattr.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
+#include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TextMatcher;
@@ -29,17 +36,49 @@ public:
     // The length in characters.
     qsizetype size() const { return m_size; }
 
-    void appendText(QStringView text);
-    // Appends `bytes` (one character per byte read) as `view` shows them: the characters
-    // themselves in the ASCII view, else each one's digits and a space. A code above 255 cannot
-    // come from a port; should one come, it is kept as its rendered text.
+    // Appends `text`, which is not a copy of received bytes, drawn with `attr`.
+    void appendText(QStringView text, TextAttr attr = {});
+    // Records `bytes` (one character per byte read) and shows them as `view` shows them: the
+    // characters themselves in the ASCII view, else each one's digits and a space. A code above
+    // 255 cannot come from a port; should one come, it is kept as its rendered text.
     void appendBytes(QStringView bytes, ReadView view);
     void clear();
 
+    // ---- The record of received bytes
+    // Adds `bytes` (one character per byte; a code above 255 keeps its low byte) to the record
+    // without showing them, and returns the record offset of the first.
+    qsizetype recordBytes(QStringView bytes);
+    qsizetype recordSize() const { return m_raw.size; }
+    // Copies the recorded bytes [from, from + n) to `out`.
+    void copyRecord(qsizetype from, qsizetype n, char* out) const;
+    QByteArray record(qsizetype from, qsizetype to) const;
+
+    // Shows the recorded bytes [raw, raw + n) at the end: as characters (ASCII, drawn with
+    // `attr`), as digits, or with `dump` as rows of offsets, values and characters (digit views
+    // only). Returns the first position whose text changed: the old size, or for a dump that
+    // goes on in its last row, that row's start.
+    qsizetype showRecorded(qsizetype raw, qsizetype n, ReadView view, bool dump = false,
+                           TextAttr attr = {});
+    // Appends `text`, the recorded bytes from `raw` on (one character per byte) when `raw` is
+    // not negative, else text of its own.
+    void appendFrom(QStringView text, qsizetype raw, TextAttr attr);
+
+    // ---- Changes of the last line (terminal rendering)
+    // Drops the characters from `pos` on (a position in text or at a digit's boundary).
+    void truncate(qsizetype pos);
+    // Replaces [pos, pos + text.size()), inside the text, with `text` (`raw` as for appendFrom).
+    void overwrite(qsizetype pos, QStringView text, qsizetype raw, TextAttr attr);
+
+    // ---- Reading
     char16_t at(qsizetype i) const;
     // Appends the characters [from, to) to `out`.
     void appendTo(QString& out, qsizetype from, qsizetype to) const;
     QString mid(qsizetype from, qsizetype to) const;
+    // Whether any character has other than the default attribute.
+    bool hasAttributes() const { return m_attrs.size() > 1; }
+    TextAttr attrAt(qsizetype pos) const;
+    // Where the run of one attribute that holds `pos` ends, at most at `limit`.
+    qsizetype attrRunEnd(qsizetype pos, qsizetype limit) const;
 
     // Searching never builds the whole text: it goes through it a window at a time.
     // The first start in [from, limit) of a match, or -1.
@@ -55,42 +94,93 @@ public:
     // when there are fewer.
     qsizetype nthMatch(const TextMatcher& m, qsizetype from, qsizetype limit, qsizetype k) const;
 
-    // The memory the text holds, in bytes.
+    // The memory the text and the record hold, in bytes.
     qsizetype memoryUsed() const;
 
 private:
-    enum class Kind : quint8 { Narrow, Wide, Hex, Dec, Oct, Bin };
-    // A run of text of one kind, stored contiguously in one chunk of the data store.
+    // Narrow and Wide pieces hold text of their own; the others refer to the record.
+    enum class Kind : quint8 {
+        Narrow,
+        Wide,
+        Received,
+        Hex,
+        Dec,
+        Oct,
+        Bin,
+        DumpHex,
+        DumpDec,
+        DumpOct,
+        DumpBin
+    };
+    // A run of text of one kind and attribute. Its bytes lie in one chunk of its store (a dump
+    // piece's may cross chunks); how many follows from its length and kind. Kept to 16 bytes,
+    // since a coloured capture has a few per line.
     struct Piece {
         qsizetype text; // where its characters start in the text
-        qsizetype data; // where its bytes start in the data store
-        qint32 bytes;
+        quint32 dataLow;
+        quint8 dataHigh;
         Kind kind;
+        quint16 attr;
+        qsizetype data() const { return qsizetype(dataLow) | (qsizetype(dataHigh) << 32); }
+        void setData(qsizetype d) {
+            dataLow = quint32(d);
+            dataHigh = quint8(d >> 32);
+        }
+    };
+    struct ChunkRelease {
+        void operator()(uchar* chunk) const;
+    };
+    using Chunk = std::unique_ptr<uchar, ChunkRelease>;
+    // Bytes in chunks mapped from the system, appended to only.
+    struct Store {
+        std::vector<Chunk> chunks;
+        qsizetype size = 0;
+        uchar* at(qsizetype offset) const;
+        // Room left in the current chunk.
+        qsizetype room() const;
+        void newChunk();
+        void clear();
     };
     struct Window;
+    struct DumpShape;
 
-    void appendUnits(Kind kind, const char16_t* src, qsizetype n);
+    static bool ownsData(Kind kind) { return kind == Kind::Narrow || kind == Kind::Wide; }
+    static bool isDigits(Kind kind) { return kind >= Kind::Hex && kind <= Kind::Bin; }
+    static bool isDump(Kind kind) { return kind >= Kind::DumpHex; }
+    static Kind digitKind(ReadView view);
+    static Kind dumpKind(ReadView view);
+
+    quint16 attrIndex(TextAttr attr);
+    void appendOwn(QStringView text, quint16 attr);
+    void appendOwnUnits(Kind kind, const char16_t* src, qsizetype n, quint16 attr);
+    void showReceived(qsizetype raw, qsizetype n, quint16 attr);
+    void showDigits(Kind kind, qsizetype raw, qsizetype n);
+    qsizetype showDump(Kind kind, qsizetype raw, qsizetype n);
+    // Adds a piece at the end covering `chars` characters from `data`, joined to the last one
+    // when it goes on from it.
+    void pushPiece(Kind kind, qsizetype data, qsizetype chars, quint16 attr);
+
     size_t pieceAt(qsizetype pos) const;
     qsizetype pieceEnd(size_t index) const;
+    qsizetype pieceBytes(size_t index) const;
+    const Store& storeOf(Kind kind) const { return ownsData(kind) ? m_own : m_raw; }
     const uchar* dataOf(const Piece& piece) const;
     // The byte of a digit piece that renders character `local` of it, and which of its
     // characters that is.
     void locate(const Piece& piece, qsizetype local, qsizetype& byte, int& within) const;
+    DumpShape dumpShape(const Piece& piece) const;
     // Writes the characters [from, to) of a piece of codes below 256 to `out`; returns the end.
     uchar* renderNarrow(size_t index, qsizetype from, qsizetype to, uchar* out) const;
+    uchar* renderDump(size_t index, qsizetype from, qsizetype to, uchar* out) const;
     // Fills `window` with the characters [from, to).
     void gather(Window& window, qsizetype from, qsizetype to) const;
     template <class Found>
     void scan(const TextMatcher& m, qsizetype from, qsizetype limit, Found found) const;
 
-    struct ChunkRelease {
-        void operator()(uchar* chunk) const;
-    };
-    using Chunk = std::unique_ptr<uchar, ChunkRelease>;
-    static Chunk newChunk();
-
-    std::vector<Chunk> m_chunks;
-    qsizetype m_dataSize = 0;
-    std::vector<Piece> m_pieces;
+    Store m_own;
+    Store m_raw;
+    std::deque<Piece> m_pieces;
     qsizetype m_size = 0;
+    std::vector<TextAttr> m_attrs{TextAttr{}};
+    std::unordered_map<quint64, quint16> m_attrIndex;
 };

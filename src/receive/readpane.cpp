@@ -50,9 +50,45 @@ void ReadPane::appendBytes(QStringView bytes, ReadView view) {
     d->appended(from);
 }
 
+const PaneText& ReadPane::text() const {
+    return d->text;
+}
+
+void ReadPane::editText(const std::function<qsizetype(PaneText&)>& change) {
+    const qsizetype before = d->text.size();
+    const qsizetype from = std::min(change(d->text), before);
+    if (from == before && d->text.size() == before)
+        return;
+    d->changed(from, before);
+}
+
+void ReadPane::setColorResolver(std::function<QColor(quint32 color, bool dark)> resolve) {
+    d->resolveColor = std::move(resolve);
+    viewport()->update();
+}
+
+void ReadPane::Impl::changed(qsizetype from, qsizetype before) {
+    if (from >= before)
+        return appended(from);
+    // The last line changed: what lay after `from` is gone or different.
+    const bool follow = following();
+    layout.changedFrom(from);
+    anchor = std::min(anchor, text.size());
+    position = std::min(position, text.size());
+    if (matchStart >= 0 && matchStart + matchLength > from)
+        matchStart = -1;
+    if (search.isActive())
+        search.changedFrom(from);
+    afterChange(follow);
+}
+
 void ReadPane::Impl::appended(qsizetype from) {
     const bool follow = following();
     layout.appended(from);
+    afterChange(follow);
+}
+
+void ReadPane::Impl::afterChange(bool follow) {
     updateScrollRange();
     if (follow) {
         anchor = position = text.size();

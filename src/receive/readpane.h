@@ -19,13 +19,17 @@
 // painted by the pane so that they show whatever the font; the text itself keeps the characters.
 
 #include "receive/readview.h"
+#include "receive/textattr.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
+
+class PaneText;
 
 class ReadPane : public QAbstractScrollArea {
     Q_OBJECT
@@ -42,6 +46,17 @@ public:
     void appendBytes(QStringView bytes, ReadView view);
     // Empties the pane and follows again.
     void clear();
+
+    // The text itself, and a way to change it: `change` edits the text (appending, or changing
+    // its last line) and returns the first position it changed; the layout, the view, the
+    // selection and the search then follow once, as for an append. Received bytes are recorded
+    // in the text (PaneText::recordBytes) whether or not they are shown.
+    const PaneText& text() const;
+    void editText(const std::function<qsizetype(PaneText&)>& change);
+    // Draws text with a default attribute in the pane's colours and the others with
+    // `resolve`'s colours for an attribute colour (terminal colours); unset: every attribute
+    // drawn as the default.
+    void setColorResolver(std::function<QColor(quint32 color, bool dark)> resolve);
 
     // Whether appends move the view to the end: the last line is in view and nothing is selected.
     bool isFollowing() const;

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -71,6 +73,8 @@ struct ReadPane::Impl {
     QColor textColor = Qt::black;
     QColor background = Qt::white;
     bool markShown = false;
+    // Terminal colours: the colour of an attribute's colour on a light or dark pane.
+    std::function<QColor(quint32, bool)> resolveColor;
     NewDataMark* mark = nullptr;
 
     // Find: the bar's search while it is open and has text, and the match it selected last
@@ -307,22 +311,62 @@ struct ReadPane::Impl {
                                      : textColor;
         };
 
-        // Draws the text in runs that end at a TAB, a symbol or a selection edge, each at the
-        // position the layout measured, so the picture matches wrapping and hit-testing.
+        // Terminal colours: the attribute of the characters from `attrFrom` to `attrEnd`.
+        const bool colored = resolveColor && text.hasAttributes();
+        TextAttr attr;
+        qsizetype attrEnd = colored ? start : end;
+        const bool dark = background.lightness() < 128;
+        const auto colorOf = [&](quint32 c, const QColor& fallback) {
+            return c == TextAttr::kDefaultColor ? fallback : resolveColor(c, dark);
+        };
+        const auto attrColors = [&](QColor& fg, QColor& bg) {
+            fg = colorOf(attr.fg, textColor);
+            bg = colorOf(attr.bg, background);
+            if (attr.flags & TextAttr::Inverse)
+                std::swap(fg, bg);
+            if (attr.flags & TextAttr::Dim)
+                fg = QColor::fromRgbF(fg.redF() * 0.6f + bg.redF() * 0.4f,
+                                      fg.greenF() * 0.6f + bg.greenF() * 0.4f,
+                                      fg.blueF() * 0.6f + bg.blueF() * 0.4f);
+        };
+        const QFont plainFont = painter.font();
+
+        // Draws the text in runs that end at a TAB, a symbol, a selection edge or a change of
+        // attribute, each at the position the layout measured, so the picture matches wrapping
+        // and hit-testing.
         QString run;
         run.reserve(end - start);
         qreal x = kMarginX;
         qreal runX = x;
         Style runStyle = Plain;
         const auto flush = [&] {
-            if (runStyle == Selected)
+            QColor pen = penFor(runStyle);
+            if (runStyle == Selected) {
                 painter.fillRect(QRectF(runX, top, x - runX, glyphs.lineHeight()),
                                  palette.brush(QPalette::Highlight));
-            else if (runStyle == Match)
+            } else if (runStyle == Match) {
                 painter.fillRect(QRectF(runX, top, x - runX, glyphs.lineHeight()), matchBackground);
+            } else if (!attr.isDefault()) {
+                QColor fg, bg;
+                attrColors(fg, bg);
+                if (bg != background)
+                    painter.fillRect(QRectF(runX, top, x - runX, glyphs.lineHeight()), bg);
+                pen = fg;
+            }
             if (!run.isEmpty()) {
-                painter.setPen(penFor(runStyle));
+                const bool styled =
+                    attr.flags & (TextAttr::Bold | TextAttr::Italic | TextAttr::Underline);
+                if (styled) {
+                    QFont font = plainFont;
+                    font.setBold(attr.flags & TextAttr::Bold);
+                    font.setItalic(attr.flags & TextAttr::Italic);
+                    font.setUnderline(attr.flags & TextAttr::Underline);
+                    painter.setFont(font);
+                }
+                painter.setPen(pen);
                 painter.drawText(QPointF(runX, baseline), run);
+                if (styled)
+                    painter.setFont(plainFont);
                 run.clear();
             }
             runX = x;
@@ -331,6 +375,11 @@ struct ReadPane::Impl {
             const char16_t c = chars[i - base].unicode();
             const Style style = styleOf(i);
             const bool symbol = PaneGlyphs::isBox(c);
+            if (i >= attrEnd) {
+                flush();
+                attr = text.attrAt(i);
+                attrEnd = text.attrRunEnd(i, end);
+            }
             if (style != runStyle || c == kTab || symbol) {
                 flush();
                 runStyle = style;
@@ -338,8 +387,15 @@ struct ReadPane::Impl {
             x += glyphs.advance(c, x - kMarginX);
             if (symbol) {
                 const QRectF cell(runX, top, x - runX, glyphs.lineHeight());
+                QColor pen = penFor(style);
+                if (style == Plain && !attr.isDefault()) {
+                    QColor bg;
+                    attrColors(pen, bg);
+                    if (bg != background)
+                        painter.fillRect(cell, bg);
+                }
                 flush();
-                glyphs.paintBox(painter, cell, c, penFor(style));
+                glyphs.paintBox(painter, cell, c, pen);
             } else if (c == kTab) {
                 flush();
             } else {
@@ -356,4 +412,8 @@ struct ReadPane::Impl {
     }
 
     void appended(qsizetype from);
+    // The text changed from `from` on; it was `before` long.
+    void changed(qsizetype from, qsizetype before);
+    // After the text changed: follows or holds, and counts on.
+    void afterChange(bool follow);
 };

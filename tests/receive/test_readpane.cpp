@@ -1187,8 +1187,9 @@ TEST_F(LongCaptureFindTest, TheNearestMatchIsSelectedAtOnceAndNumberedWhenCounte
             QCoreApplication::processEvents();
         EXPECT_EQ(pane.cursorPosition(), nearest + needle.size());
         EXPECT_EQ(pane.selectedText().compare(needle, c.cs), 0);
-        if (pane.isSearching())
+        if (pane.isSearching()) {
             EXPECT_TRUE(countText().endsWith("so far")) << countText().toStdString();
+        }
 
         pane.finishSearching();
         EXPECT_FALSE(pane.isSearching());
