@@ -67,6 +67,18 @@ void ReadPane::setColorResolver(std::function<QColor(quint32 color, bool dark)> 
     viewport()->update();
 }
 
+void ReadPane::setFixedPitch(bool fixed) {
+    if (d->fixedPitch == fixed)
+        return;
+    d->fixedPitch = fixed;
+    d->measureFont();
+    d->relayout(false);
+}
+
+bool ReadPane::isFixedPitch() const {
+    return d->fixedPitch;
+}
+
 void ReadPane::Impl::changed(qsizetype from, qsizetype before) {
     if (from >= before)
         return appended(from);

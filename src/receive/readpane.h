@@ -57,6 +57,10 @@ public:
     // `resolve`'s colours for an attribute colour (terminal colours); unset: every attribute
     // drawn as the default.
     void setColorResolver(std::function<QColor(quint32 color, bool dark)> resolve);
+    // Draws the text in a fixed-pitch face of the font's size (for dumps, whose columns must
+    // line up), without changing font().
+    void setFixedPitch(bool fixed);
+    bool isFixedPitch() const;
 
     // Whether appends move the view to the end: the last line is in view and nothing is selected.
     bool isFollowing() const;

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,6 +74,7 @@ struct ReadPane::Impl {
     QColor textColor = Qt::black;
     QColor background = Qt::white;
     bool markShown = false;
+    bool fixedPitch = false;
     // Terminal colours: the colour of an attribute's colour on a light or dark pane.
     std::function<QColor(quint32, bool)> resolveColor;
     NewDataMark* mark = nullptr;
@@ -145,7 +147,21 @@ struct ReadPane::Impl {
 
     // ---- Measuring and scrolling
 
-    void measureFont() { glyphs = PaneGlyphs(q->font(), q->viewport()); }
+    void measureFont() {
+        QFont font = q->font();
+        if (fixedPitch) {
+            // The desktop's fixed-pitch face at the pane's size and weight.
+            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            if (font.pointSizeF() > 0)
+                fixed.setPointSizeF(font.pointSizeF());
+            else
+                fixed.setPixelSize(font.pixelSize());
+            fixed.setWeight(font.weight());
+            fixed.setItalic(font.italic());
+            font = fixed;
+        }
+        glyphs = PaneGlyphs(font, q->viewport());
+    }
 
     qreal currentWrapWidth() const {
         return std::max<qreal>(1, q->viewport()->width() - 2 * kMarginX);

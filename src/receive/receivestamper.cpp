@@ -77,31 +77,49 @@ bool ReceiveStamper::startPiece(QString& out, const QDateTime& readTime, View vi
 }
 
 void ReceiveStamper::render(QString& out, const QDateTime& readTime, QStringView chunk, View view) {
+    renderParts(
+        readTime, chunk, view, [&](QStringView text) { out += text; },
+        [&](qsizetype from, qsizetype to) {
+            out += view == View::Ascii ? chunk.sliced(from, to - from).toString()
+                                       : ReadViewLine(chunk.sliced(from, to - from), view);
+        });
+}
+
+void ReceiveStamper::renderParts(const QDateTime& readTime, QStringView chunk, View view,
+                                 const std::function<void(QStringView)>& insert,
+                                 const std::function<void(qsizetype, qsizetype)>& keep) {
     if (chunk.isEmpty())
         return;
     if (view != View::Ascii) {
-        out += digitLead(readTime, view);
-        out += ReadViewLine(chunk, view);
+        const QString lead = digitLead(readTime, view);
+        if (!lead.isEmpty())
+            insert(lead);
+        keep(0, chunk.size());
         return;
     }
-    startPiece(out, readTime, view);
+    QString lead;
+    startPiece(lead, readTime, view);
+    if (!lead.isEmpty())
+        insert(lead);
     const bool wasEmpty = m_wasEmpty;
 
     QString lineStamp;    // made once a line starts in this piece
-    qsizetype copied = 0; // chunk[copied, i) is still to be appended
+    qsizetype copied = 0; // chunk[copied, i) is still to be kept
     for (qsizetype i = 0; i < chunk.size(); ++i) {
         const QChar c = chunk[i];
         // A CR followed by LF is one break: the line starts after the LF.
         const bool lineStart =
             (i == 0 && wasEmpty) || m_last == u'\n' || (m_last == u'\r' && c != u'\n');
         if (lineStart) {
-            out += chunk.sliced(copied, i - copied);
+            if (i > copied)
+                keep(copied, i);
             if (lineStamp.isEmpty())
                 lineStamp = stamp(readTime);
-            out += lineStamp;
+            insert(lineStamp);
             copied = i;
         }
         m_last = c;
     }
-    out += chunk.sliced(copied);
+    if (chunk.size() > copied)
+        keep(copied, chunk.size());
 }

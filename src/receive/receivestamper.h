@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 class ReceiveStamper {
@@ -40,6 +41,12 @@ public:
     // `readTime`, rendered in `view`. An empty chunk adds nothing and changes nothing.
     void render(QString& out, const QDateTime& readTime, QStringView chunk, View view);
     QString render(const QDateTime& readTime, QStringView chunk, View view);
+    // The same, told in parts, so the caller can show the chunk's own characters from where it
+    // keeps them: `insert` gets text to put in (breaks and stamps), `keep` the ranges [from, to)
+    // of the chunk that follow, in order. The digits of a digit view are one range.
+    void renderParts(const QDateTime& readTime, QStringView chunk, View view,
+                     const std::function<void(QStringView)>& insert,
+                     const std::function<void(qsizetype, qsizetype)>& keep);
     // For a digit view: what render() puts before the chunk's digits (a break, a stamp, or
     // nothing), with the same change of state; the caller shows the digits itself. A non-empty
     // chunk is assumed.
