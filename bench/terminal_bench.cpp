@@ -52,8 +52,8 @@ QByteArray colouredLog() {
         case 6:
         case 8: // coloured: 40%
             data += colours[line % 5];
-            data += "[00:00:" + n.right(2).rightJustified(2, '0') + ".123,456] <inf> sensor: T=" +
-                    n + " C, RH=40 %";
+            data += "[00:00:" + n.right(2).rightJustified(2, '0') +
+                    ".123,456] <inf> sensor: T=" + n + " C, RH=40 %";
             data += "\x1b[0m\r\n";
             break;
         case 5: // a progress line redrawn in place
@@ -108,15 +108,16 @@ int run(bool colour) {
     const bool lost = form.statusPanel(0)->text().contains(QStringLiteral("lost"));
     const double perByte = double(statusKiB("VmHWM") - before) * 1024.0 / double(kTotal);
     // One line a run, read back by the parent.
-    std::printf("%s %.3f %.3f %d %lld\n", colour ? "colour" : "plain",
+    std::printf("%s %.3f %.3f %d %.3f\n", colour ? "colour" : "plain",
                 whole ? double(kTotal) / (1 << 20) / seconds : 0.0, perByte, lost ? 1 : 0,
-                static_cast<long long>(form.Memo1->length()));
+                double(form.Memo1->memoryUsed()) / double(kTotal));
     return whole ? 0 : 1;
 }
 
 struct Figures {
     double rate = 0, perByte = 0;
     bool lost = true;
+    double pane = 0;
 };
 
 Figures child(const char* mode) {
@@ -130,6 +131,7 @@ Figures child(const char* mode) {
         f.rate = parts[1].toDouble();
         f.perByte = parts[2].toDouble();
         f.lost = parts[3] != "0";
+        f.pane = parts.value(4).toDouble();
     }
     return f;
 }
@@ -153,6 +155,8 @@ int main(int argc, char** argv) {
     std::printf("peak_memory_per_received_byte_coloured_log_plain %.2f\n", plain.perByte);
     std::printf("peak_memory_per_received_byte_coloured_log_terminal_colours %.2f\n",
                 colour.perByte);
+    std::printf("pane_memory_per_received_byte_coloured_log_plain %.2f\n", plain.pane);
+    std::printf("pane_memory_per_received_byte_coloured_log_terminal_colours %.2f\n", colour.pane);
     std::printf("peak_memory_difference_terminal_colours_to_plain %.2f (goal: at most 0.30)\n",
                 colour.perByte - plain.perByte);
     return plain.rate > 0 && colour.rate > 0 ? 0 : 1;

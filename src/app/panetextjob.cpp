@@ -1,4 +1,5 @@
 #include "app/panetextjob.h"
+#include "receive/panetext.h"
 
 #include "app/savefilewriter.h"
 #include "receive/readpane.h"
@@ -26,8 +27,10 @@ PaneTextJob::PaneTextJob(ReadPane& pane, QObject* parent) : QObject(parent), m_p
     m_copied.reserve(m_total);
 }
 
-PaneTextJob::PaneTextJob(ReadPane& pane, const QString& path, QObject* parent)
-    : QObject(parent), m_pane(pane), m_path(path) {
+PaneTextJob::PaneTextJob(ReadPane& pane, const QString& path, QObject* parent, Content content,
+                         std::function<QByteArray(QStringView)> encode)
+    : QObject(parent), m_pane(pane), m_path(path), m_content(content),
+      m_encode(encode ? std::move(encode) : [](QStringView text) { return textToBytes(text); }) {
     // Told on the writer's thread; handled on this one.
     m_writer = std::make_unique<SaveFileWriter>(path, [this] {
         QMetaObject::invokeMethod(this, &PaneTextJob::writerChanged, Qt::QueuedConnection);
@@ -39,7 +42,7 @@ PaneTextJob::PaneTextJob(ReadPane& pane, const QString& path, QObject* parent)
 PaneTextJob::~PaneTextJob() = default;
 
 void PaneTextJob::start() {
-    m_total = m_pane.length();
+    m_total = m_content == Content::Record ? m_pane.text().recordSize() : m_pane.length();
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(0);
@@ -56,7 +59,11 @@ void PaneTextJob::step(qint64 budgetNs) {
     bool first = true;
     while (!m_ended && m_done < m_total &&
            (std::exchange(first, false) || budgetNs == 0 || clock.nsecsElapsed() < budgetNs)) {
-        const qsizetype to = std::min(m_total, m_done + kPiece);
+        qsizetype to = std::min(m_total, m_done + kPiece);
+        // A character in two halves is encoded whole, in one piece.
+        if (m_content == Content::Text && to < m_total &&
+            QChar::isHighSurrogate(m_pane.text().at(to - 1)))
+            ++to;
         if (!m_writer) {
             m_copied += m_pane.textBetween(m_done, to);
             m_done = to;
@@ -68,7 +75,10 @@ void PaneTextJob::step(qint64 budgetNs) {
             m_writer->waitForRoom();
             continue;
         }
-        if (!m_writer->push(textToBytes(m_pane.textBetween(m_done, to))))
+        const QByteArray bytes = m_content == Content::Record
+                                     ? m_pane.text().record(m_done, to)
+                                     : m_encode(m_pane.textBetween(m_done, to));
+        if (!m_writer->push(bytes))
             break; // the writer stopped: writerChanged() says why
         m_done = to;
     }

@@ -2,8 +2,10 @@
 
 // PaneTextJob: File > Save to File and Edit > Copy to Clipboard of the read pane's whole text,
 // done a piece at a time so that the window keeps answering however long the capture is.
-// The text is the pane's text as it was when the job began: the pane only ever appends, so what
-// arrives meanwhile is simply left out. Each step renders pieces for about 5 ms. A save hands
+// The text is the pane's text as it was when the job began: what arrives meanwhile is left out
+// (only the last line may still change, when terminal rendering redraws it; it is taken as it is
+// when the job gets to it). A save of the record writes the bytes received since the last Clear
+// instead, exactly. Each step renders pieces for about 5 ms. A save hands
 // them to a SaveFileWriter, which writes on a thread of its own (the steps pause while its queue
 // is full) and puts the whole file in place at the end, one byte per character; a copy puts the
 // text on the clipboard at the end. Cancel, or the pane being cleared, ends the job with nothing
@@ -12,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -25,8 +28,14 @@ public:
 
     // Copies the pane's text to the clipboard.
     explicit PaneTextJob(ReadPane& pane, QObject* parent = nullptr);
-    // Saves the pane's text to the file at `path`.
-    PaneTextJob(ReadPane& pane, const QString& path, QObject* parent = nullptr);
+    // What a save writes: the text shown, turned into bytes by `encode`, or the record of the
+    // bytes received.
+    enum class Content { Text, Record };
+    // Saves the pane's text (one byte per character unless `encode` says otherwise) or its
+    // record to the file at `path`.
+    PaneTextJob(ReadPane& pane, const QString& path, QObject* parent = nullptr,
+                Content content = Content::Text,
+                std::function<QByteArray(QStringView)> encode = nullptr);
     ~PaneTextJob() override;
 
     bool isSave() const { return m_writer != nullptr; }
@@ -57,6 +66,8 @@ private:
 
     ReadPane& m_pane;
     QString m_path;
+    Content m_content = Content::Text;
+    std::function<QByteArray(QStringView)> m_encode;
     std::unique_ptr<SaveFileWriter> m_writer;
     QString m_copied;
     qsizetype m_done = 0;

@@ -17,8 +17,11 @@
 #include "base/appenvironment.h"
 #include "base/textencoding.h"
 #include "port/portsession.h"
+#include "receive/panetexttarget.h"
 #include "receive/receivestamper.h"
+#include "receive/terminalscreen.h"
 #include "receive/trafficlogwriter.h"
+#include "receive/utf8streamdecoder.h"
 #include "transmit/filelistmodel.h"
 #include "transmit/sendformat.h"
 #include "transmit/sendlaterscheduler.h"
@@ -427,8 +430,6 @@ private:
     ReadView readView() const;
     // Appends a batch from the reader to PendingReceived (see ComOku).
     void takeReceived(const PortReader::Batch& batch, const PortReader& reader);
-    // Shows the pending text with the times it was read, adding what is shown to `shown`.
-    void showStampedPending(ReadView view, QString* shown);
     // The traffic log's writer, made on first use from trafficLogOptions.
     TrafficLogWriter& logWriter();
     // Puts what the writer reported into the log's status note (on the window's thread).
@@ -449,6 +450,33 @@ private:
     // was read, so the display tick can stamp the read time rather than its own.
     QList<std::pair<qsizetype, QDateTime>> m_pendingReadTimes;
     ReceiveStamper m_stamper;
+    // How received text was last shown: a change of view or option starts afresh.
+    enum class RenderMode { None, Plain, Utf8, Terminal, Dump };
+    RenderMode renderMode(ReadView view) const;
+    RenderMode m_renderMode = RenderMode::None;
+    // Terminal colours: the screen writes into the pane's text through the target; the read
+    // time of what it is fed stamps the lines it starts.
+    PaneTextTarget m_paneTarget;
+    TerminalScreen m_screen{m_paneTarget};
+    QDateTime m_lineTime;
+    Utf8StreamDecoder m_utf8;
+    // Shows and logs PendingReceived as the view and the options say.
+    void showPending(ReadView view, bool logging);
+    void changeRenderMode(PaneText& text, RenderMode mode);
+    // Shows bytes the decoder holds for a character that has not come whole; returns the first
+    // position changed.
+    qsizetype flushDecoder(PaneText& text);
+    // The same for the pane, once no more bytes come (disconnect).
+    void flushReceived();
+    // The pane was cleared: decoding and terminal state start again.
+    void resetRendering();
+    void setupPaneTarget();
+    // The save dialog's answer (empty: cancelled).
+    QString chooseSavePath();
+    // How Save to File turns the pane's text into bytes in the text encoding in force.
+    std::function<QByteArray(QStringView)> paneTextEncoder() const;
+    // A dump's columns line up only in a fixed-pitch face.
+    void applyPaneFixedPitch();
     DeviceError m_setupError;            // why the last ComSetup failed, for the message's detail
     QAction* m_sendFormatItem = nullptr; // the send format in force; null: ASCII
     StatusText* m_statusPanels[4] = {};

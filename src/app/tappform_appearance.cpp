@@ -270,6 +270,7 @@ void TAppForm::ChangeFont1Click() {
 void TAppForm::Clear1Click() {
     Memo1->clear();
     m_stamper.clear();
+    resetRendering();
     EditSend->clear();
     ListView1Model->clear();
     BytesReadCount = 0;
@@ -281,17 +282,20 @@ void TAppForm::Clear1Click() {
 void TAppForm::Save1Click() {
     if (m_paneJob) // one at a time: show the one running
         return showPaneJobProgress();
-    QString path;
-    if (dialogs.chooseSaveFile) {
-        path = dialogs.chooseSaveFile();
-    } else if (SaveDialog->exec() == QDialog::Accepted && !SaveDialog->selectedFiles().isEmpty()) {
-        path = SaveDialog->selectedFiles().constFirst();
-    }
+    const QString path = chooseSavePath();
     if (path.isEmpty() || m_paneJob)
         return;
-    // The text as it is now, one byte per character; the file is replaced only once all of it
-    // is on disk.
-    runPaneJob(new PaneTextJob(*Memo1, path, this));
+    // The text as it is now, one byte per character (UTF-8 when that is the text encoding);
+    // the file is replaced only once all of it is on disk.
+    runPaneJob(new PaneTextJob(*Memo1, path, this, PaneTextJob::Content::Text, paneTextEncoder()));
+}
+
+QString TAppForm::chooseSavePath() {
+    if (dialogs.chooseSaveFile)
+        return dialogs.chooseSaveFile();
+    if (SaveDialog->exec() == QDialog::Accepted && !SaveDialog->selectedFiles().isEmpty())
+        return SaveDialog->selectedFiles().constFirst();
+    return QString();
 }
 
 void TAppForm::Copy1Click() {

@@ -142,6 +142,7 @@ void TAppForm::BaglantiBasladi(const QString& comPortText) {
 }
 
 void TAppForm::BaglantiBitti() {
+    flushReceived();
     PortConnected = false;
     DeviceGone = false;
     TimerDisplay->stop();

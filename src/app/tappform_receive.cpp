@@ -7,6 +7,7 @@
 #include "receive/trafficlog.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -40,6 +41,8 @@ void TAppForm::connectReceiveHandlers() {
     connect(DumpLayout1, &QAction::triggered, this, &TAppForm::DumpLayout1Click);
     connect(LogRaw1, &QAction::triggered, this, &TAppForm::LogRaw1Click);
     connect(SaveRaw1, &QAction::triggered, this, &TAppForm::SaveRaw1Click);
+    setupPaneTarget();
+    connect(ReadTypeGroup, &QButtonGroup::buttonToggled, this, [this] { applyPaneFixedPitch(); });
     connect(ButtonLog, &QPushButton::clicked, this, &TAppForm::ButtonLogClick);
     connect(Button7, &QPushButton::clicked, this, &TAppForm::Button7Click);
 }
@@ -130,22 +133,7 @@ void TAppForm::TimerDisplayTimer() {
     m_shownSent = BytesSentCount;
     if (PendingReceived.isEmpty())
         return;
-    const ReadView view = readView();
-    const bool logging = ButtonLog->text() == QLatin1String("Stop Logging");
-    // What the pane shows, for the incoming log; built only while logging, since the pane keeps
-    // bytes shown as digits as bytes.
-    QString shown;
-    if (Timestamps1->isChecked()) {
-        showStampedPending(view, logging ? &shown : nullptr);
-    } else {
-        Memo1->appendBytes(PendingReceived, view);
-        m_stamper.shownUnstamped(view == ReadView::Ascii ? QStringView(PendingReceived).last(1)
-                                                         : QStringView(u" "));
-        if (logging)
-            shown = ReadViewLine(PendingReceived, view);
-    }
-    if (logging)
-        LogKaydet(shown, QStringLiteral("incoming"));
+    showPending(readView(), ButtonLog->text() == QLatin1String("Stop Logging"));
     PendingReceived.clear();
     m_pendingReadTimes.clear(); // times of text read while stamping, shown without: dropped
 }
@@ -160,36 +148,6 @@ ReadView TAppForm::readView() const {
     if (RadioButton5->isChecked())
         return ReadView::Bin;
     return ReadView::Ascii;
-}
-
-void TAppForm::showStampedPending(ReadView view, QString* shown) {
-    const QStringView pending(PendingReceived);
-    const auto show = [&](const QDateTime& readTime, QStringView piece) {
-        if (view == ReadView::Ascii) {
-            const QString text = m_stamper.render(readTime, piece, view);
-            Memo1->appendText(text);
-            if (shown)
-                *shown += text;
-            return;
-        }
-        const QString lead = m_stamper.digitLead(readTime, view);
-        Memo1->appendText(lead);
-        Memo1->appendBytes(piece, view);
-        if (shown)
-            *shown += lead + ReadViewLine(piece, view);
-    };
-    // Text with no read time of its own takes this tick's.
-    const qsizetype unmarked =
-        m_pendingReadTimes.isEmpty() ? pending.size() : m_pendingReadTimes.first().first;
-    if (unmarked > 0)
-        show(m_env.clock(), pending.first(unmarked));
-    for (qsizetype i = 0; i < m_pendingReadTimes.size(); ++i) {
-        const auto& [from, readTime] = m_pendingReadTimes[i];
-        const qsizetype to =
-            i + 1 < m_pendingReadTimes.size() ? m_pendingReadTimes[i + 1].first : pending.size();
-        if (to > from)
-            show(readTime, pending.sliced(from, to - from));
-    }
 }
 
 void TAppForm::Timestamps1Click() {
@@ -210,6 +168,7 @@ void TAppForm::applyStoredRenderingSettings() {
          : Latin11)
         ->setChecked(true);
     DumpLayout1->setChecked(on("DumpLayout"));
+    applyPaneFixedPitch();
     LogRaw1->setChecked(on("LogRaw"));
 }
 
@@ -227,13 +186,13 @@ void TAppForm::TextEncodingClick() {
 
 void TAppForm::DumpLayout1Click() {
     writeSetting("DumpLayout", DumpLayout1->isChecked() ? "ON" : "OFF");
+    applyPaneFixedPitch();
 }
 
 void TAppForm::LogRaw1Click() {
     writeSetting("LogRaw", LogRaw1->isChecked() ? "ON" : "OFF");
 }
 
-void TAppForm::SaveRaw1Click() {}
 
 void TAppForm::LogKaydet(const QString& appendStr, const QString& fileNameType) {
     const bool queued = logWriter().enqueue(EditLogDir->text(), m_env.clock().date(), fileNameType,

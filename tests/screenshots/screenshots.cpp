@@ -32,6 +32,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
@@ -301,6 +302,33 @@ int main(int argc, char** argv) {
     pumpFor(500); // the rest of it, and the status bar's counters
 
     bool ok = save(*form, out.filePath(QStringLiteral("main-hex.png")));
+
+    // A board's coloured console (Zephyr, ESP-IDF, a shell, U-Boot) with Terminal Colours and
+    // UTF-8 on, and the same bytes in the dump layout.
+    QFile boards(QStringLiteral(BREVANE_SOURCE_DIR "/tests/data/boards.log"));
+    const QByteArray boardsLog = boards.open(QIODevice::ReadOnly) ? boards.readAll() : QByteArray();
+    const auto showBoards = [&](const char* file) {
+        form->Clear1Click();
+        if (::write(master, boardsLog.constData(), size_t(boardsLog.size())) != boardsLog.size())
+            std::perror("write");
+        QElapsedTimer shown;
+        shown.start();
+        while (form->Memo1->isEmpty() && shown.elapsed() < 5000)
+            pumpFor(50);
+        pumpFor(300);
+        return save(*form, out.filePath(QLatin1String(file)));
+    };
+    form->RadioButton1->click();
+    form->TerminalColors1->trigger();
+    form->UTF81->trigger();
+    ok = showBoards("main-colours.png") && ok;
+    form->RadioButton2->click();
+    form->DumpLayout1->trigger();
+    ok = showBoards("main-dump.png") && ok;
+    form->DumpLayout1->trigger();
+    form->TerminalColors1->trigger();
+    form->Latin11->trigger();
+    form->RadioButton2->click();
 
     // Two commands for later, the text box holding a third being written.
     TFormSendLater& later = *form->FormSendLater;
