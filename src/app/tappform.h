@@ -116,6 +116,9 @@ public:
     // log's own thread writes it. A failed write or a full queue is noted in the status bar,
     // once per logging session, never in a message box.
     void LogKaydet(const QString& appendStr, const QString& fileNameType);
+    // The same for the raw log (Log Raw Bytes): `bytes` go to today's "incoming.bin" or
+    // "outgoing.bin" exactly as they are.
+    void LogKaydetRaw(const QByteArray& bytes, const QString& fileNameType);
     // How the log reaches the disk, its queue's bound and how long a quit waits for it; read
     // when logging first starts, so tests can stand in a slow disk before that.
     TrafficLogWriter::Options trafficLogOptions;

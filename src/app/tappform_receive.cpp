@@ -201,6 +201,13 @@ void TAppForm::LogKaydet(const QString& appendStr, const QString& fileNameType) 
         showLogNote(); // the note's count of dropped bytes goes on
 }
 
+void TAppForm::LogKaydetRaw(const QByteArray& bytes, const QString& fileNameType) {
+    const bool queued = logWriter().enqueue(EditLogDir->text(), m_env.clock().date(), fileNameType,
+                                            bytes, TrafficLogFormat::Raw);
+    if (!queued && m_logDropped)
+        showLogNote();
+}
+
 bool TAppForm::waitLogWritten(QDeadlineTimer deadline) {
     return !m_logWriter || m_logWriter->waitIdle(deadline);
 }

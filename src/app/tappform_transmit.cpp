@@ -8,6 +8,7 @@
 #include "base/messageboxservice.h"
 #include "i18n/translate.h"
 #include "i18n/translationkeys.h"
+#include "receive/utf8streamdecoder.h"
 #include "transmit/sendformat.h"
 #include "transmit/sendlatermodel.h"
 #include "transmit/sendtextedit.h"
@@ -160,7 +161,11 @@ QAction* TAppForm::sendFormatItem(SendFormat format) const {
 }
 
 void TAppForm::ComTextGonder(const QString& str) {
-    const QByteArray bytes = bytesToSend(str, sendFormat());
+    const TextEncoding encoding = textEncoding();
+    const QByteArray bytes = bytesToSend(str, sendFormat(), encoding);
+    // Shown and logged as text in the encoding sent; a character cut between two chunks shows
+    // with the chunk that completes it.
+    Utf8StreamDecoder decoder;
     for (qsizetype from = 0; from < bytes.size(); from += kChunk) {
         if (from > 0) {
             PumpedDelay(kChunkPause);
@@ -179,9 +184,20 @@ void TAppForm::ComTextGonder(const QString& str) {
         }
         BytesSentCount += quint64(written);
         wakeDisplay();
-        const QString shown = QString::fromLatin1(chunk);
+        QString shown;
+        if (encoding == TextEncoding::Utf8) {
+            decoder.decodeInto(chunk, shown);
+            if (from + kChunk >= bytes.size())
+                shown += decoder.flush();
+        } else {
+            shown = QString::fromLatin1(chunk);
+        }
         statusPanel(3)->setText("Sent: " + shown);
-        if (isLogging())
+        if (!isLogging())
+            continue;
+        if (LogRaw1->isChecked()) // what went out: a driver may take only part of a chunk
+            LogKaydetRaw(chunk.first(written), QStringLiteral("outgoing"));
+        else
             LogKaydet(shown, QStringLiteral("outgoing"));
     }
 }
@@ -237,7 +253,7 @@ void TAppForm::changeSendFormat(QAction* clicked) {
     // taken from the window's own record.
     const SendFormat from = formatOf(m_sendFormatItem ? m_sendFormatItem : ASCII1);
     // Exactly the converted characters: a CR or LF of the data must not come back as CR LF.
-    EditSend->setExactText(convertSendText(sendBoxText(), from, formatOf(clicked)));
+    EditSend->setExactText(convertSendText(sendBoxText(), from, formatOf(clicked), textEncoding()));
     EditSend->moveCursor(QTextCursor::End);
     for (QAction* item : {ASCII1, HEX1, BIN1})
         item->setChecked(item == clicked);

@@ -1,5 +1,6 @@
 #include "receive/paneglyphs.h"
 
+#include "base/textencoding.h"
 #include "receive/bytecodecs.h"
 
 #include <QColor>
@@ -41,9 +42,10 @@ QFont boxFont(const QFont& font) {
 
 bool PaneGlyphs::isBox(char16_t c) {
     // The C1 controls and the soft hyphen are invisible too: without boxes, line noise from a
-    // wrong baud rate (mostly such bytes) would look shorter than it is.
+    // wrong baud rate (mostly such bytes) would look shorter than it is. A byte escape is a lone
+    // surrogate, which no font draws.
     return (c < 0x20 && c != kTab && !isLineBreak(c)) || c == kDelete || (c >= 0x80 && c <= 0x9F) ||
-           c == kSoftHyphen;
+           c == kSoftHyphen || isByteEscape(c);
 }
 
 QString PaneGlyphs::boxLabel(char16_t c) {
@@ -51,7 +53,10 @@ QString PaneGlyphs::boxLabel(char16_t c) {
         return {};
     // The C1 controls' short names are known to few, so those boxes hold the byte's value.
     const QLatin1StringView name = ControlName(c);
-    return name.isEmpty() ? QStringLiteral("%1").arg(uint(c), 2, 16).toUpper() : QString(name);
+    if (!name.isEmpty())
+        return QString(name);
+    const uint byte = isByteEscape(c) ? escapedByte(c) : uint(c);
+    return QStringLiteral("%1").arg(byte, 2, 16).toUpper();
 }
 
 PaneGlyphs::PaneGlyphs(const QFont& font, const QPaintDevice* device)
@@ -60,10 +65,8 @@ PaneGlyphs::PaneGlyphs(const QFont& font, const QPaintDevice* device)
     m_lineHeight = std::max(1, int(std::ceil(m_metrics.lineSpacing())));
     m_ascent = m_metrics.ascent();
     for (int c = 0; c < 256; ++c)
-        m_latin[size_t(c)] = isBox(char16_t(c))
-                                 ? std::ceil(m_boxMetrics.horizontalAdvance(boxLabel(char16_t(c))) +
-                                             2 * (kBoxPadding + kBoxGap))
-                                 : m_metrics.horizontalAdvance(QChar(c));
+        m_latin[size_t(c)] =
+            isBox(char16_t(c)) ? boxAdvance(char16_t(c)) : m_metrics.horizontalAdvance(QChar(c));
     m_latin[u'\n'] = m_latin[u'\r'] = 0;
     m_tabStop = kTabColumns * m_latin[u' '];
 }
@@ -74,11 +77,15 @@ qreal PaneGlyphs::tabAdvance(qreal x) const {
     return (std::floor(x / m_tabStop) + 1) * m_tabStop - x;
 }
 
+qreal PaneGlyphs::boxAdvance(char16_t c) const {
+    return std::ceil(m_boxMetrics.horizontalAdvance(boxLabel(c)) + 2 * (kBoxPadding + kBoxGap));
+}
+
 qreal PaneGlyphs::otherAdvance(char16_t c) const {
     const auto found = m_other.constFind(c);
     if (found != m_other.constEnd())
         return *found;
-    const qreal w = m_metrics.horizontalAdvance(QChar(c));
+    const qreal w = isBox(c) ? boxAdvance(c) : m_metrics.horizontalAdvance(QChar(c));
     m_other.insert(c, w);
     return w;
 }

@@ -8,8 +8,9 @@
 // short names ("NUL", "ESC"): fonts draw them as nothing, or as an empty box at best, and no
 // installed font can be relied on for the control pictures (U+2400...) either. The C1 controls
 // (0x80 to 0x9F) and the soft hyphen (0xAD), just as invisible, are boxes holding their hex
-// value ("80", "AD"). The font is drawn without kerning or shaping, so that a run of characters
-// is as wide as their sum.
+// value ("80", "AD"), and so are the escapes of bytes that were not valid UTF-8 (U+DC80 to
+// U+DCFF, see base/textencoding.h), holding the byte's value ("FE"). The font is drawn without
+// kerning or shaping, so that a run of characters is as wide as their sum.
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -51,6 +52,7 @@ public:
 
 private:
     qreal tabAdvance(qreal x) const;
+    qreal boxAdvance(char16_t c) const;
     qreal otherAdvance(char16_t c) const;
 
     QFont m_font;

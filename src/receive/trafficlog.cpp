@@ -11,23 +11,24 @@
 #include <system_error>
 #include <unistd.h>
 
-QString trafficLogPath(const QString& directory, const QDate& date, const QString& kind) {
+QString trafficLogPath(const QString& directory, const QDate& date, const QString& kind,
+                       TrafficLogFormat format) {
     QString path = directory;
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + kind +
-           QStringLiteral(".txt");
+           (format == TrafficLogFormat::Raw ? QStringLiteral(".bin") : QStringLiteral(".txt"));
 }
 
 TrafficLogError appendTrafficLog(const QString& directory, const QDate& date, const QString& kind,
-                                 const QByteArray& utf8) {
+                                 const QByteArray& bytes, TrafficLogFormat format) {
     if (directory.isEmpty())
         return {TrafficLogError::NoFolder, 0, directory};
     std::error_code made;
     std::filesystem::create_directories(QFile::encodeName(directory).toStdString(), made);
     if (made)
         return {TrafficLogError::FolderNotMade, made.value(), directory};
-    const QString file = trafficLogPath(directory, date, kind);
+    const QString file = trafficLogPath(directory, date, kind, format);
     const QByteArray path = QFile::encodeName(file);
     const int fd = openRetrying(
         path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -44,7 +45,7 @@ TrafficLogError appendTrafficLog(const QString& directory, const QDate& date, co
         ::close(fd);
         return {TrafficLogError::NotRegular, 0, file};
     }
-    const int failed = writeFully(fd, utf8);
+    const int failed = writeFully(fd, bytes);
     // A full disk (or a file-size limit) stops the write part way: cut the file back so it
     // never ends in half an entry.
     if (failed && ::ftruncate(fd, st.st_size) != 0)

@@ -2,7 +2,8 @@
 
 // The traffic log's files: what is received and sent, appended as UTF-8 (no byte-order mark)
 // to two dated files a day in a folder the user chooses, "yyyy-mm-dd incoming.txt" and
-// "yyyy-mm-dd outgoing.txt". Each append is written as it is, with nothing added; the file is
+// "yyyy-mm-dd outgoing.txt"; a raw log holds the bytes of the line themselves, in files named
+// the same way with ".bin". Each append is written as it is, with nothing added; the file is
 // opened and closed for every append. An append is written whole or not at all: when the disk
 // fills part way, the file is cut back to where it was. A failure is returned as a value, never
 // shown here. Opening never waits for a reader: a FIFO (or any file that is not a regular
@@ -28,10 +29,15 @@ struct TrafficLogError {
     explicit operator bool() const { return kind != None; }
 };
 
-// The file of `kind` ("incoming" or "outgoing") for `date` in `directory`.
-QString trafficLogPath(const QString& directory, const QDate& date, const QString& kind);
+// What a log file holds: text, as UTF-8 (".txt"), or the bytes of the line exactly (".bin").
+enum class TrafficLogFormat { Text, Raw };
 
-// Appends `utf8` to that file, creating the directory (with its parents) and the file as
+// The file of `kind` ("incoming" or "outgoing") in `format` for `date` in `directory`.
+QString trafficLogPath(const QString& directory, const QDate& date, const QString& kind,
+                       TrafficLogFormat format = TrafficLogFormat::Text);
+
+// Appends `bytes` to that file, creating the directory (with its parents) and the file as
 // needed.
 TrafficLogError appendTrafficLog(const QString& directory, const QDate& date, const QString& kind,
-                                 const QByteArray& utf8);
+                                 const QByteArray& bytes,
+                                 TrafficLogFormat format = TrafficLogFormat::Text);

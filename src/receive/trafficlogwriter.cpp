@@ -15,10 +15,12 @@ struct Entry {
     QString directory;
     QDate date;
     QString kind;
-    QByteArray utf8;
+    TrafficLogFormat format = TrafficLogFormat::Text;
+    QByteArray bytes;
 
     bool sameFile(const Entry& other) const {
-        return date == other.date && kind == other.kind && directory == other.directory;
+        return date == other.date && kind == other.kind && format == other.format &&
+               directory == other.directory;
     }
 };
 } // namespace
@@ -64,13 +66,13 @@ TrafficLogWriter::~TrafficLogWriter() {
 }
 
 bool TrafficLogWriter::enqueue(const QString& directory, const QDate& date, const QString& kind,
-                               const QByteArray& utf8) {
-    const qsizetype cost = utf8.size() + kEntryAllowance;
+                               const QByteArray& bytes, TrafficLogFormat format) {
+    const qsizetype cost = bytes.size() + kEntryAllowance;
     bool startThread = false;
     {
         const std::lock_guard lock(m_shared->mutex);
         if (m_shared->queuedBytes + cost > m_shared->maxQueuedBytes) {
-            m_shared->droppedBytes += quint64(utf8.size());
+            m_shared->droppedBytes += quint64(bytes.size());
             if (!m_shared->dropReported && m_shared->report) {
                 m_shared->dropReported = true;
                 TrafficLogProblem problem;
@@ -80,7 +82,7 @@ bool TrafficLogWriter::enqueue(const QString& directory, const QDate& date, cons
             }
             return false;
         }
-        m_shared->queue.push_back({directory, date, kind, utf8});
+        m_shared->queue.push_back({directory, date, kind, format, bytes});
         m_shared->queuedBytes += cost;
         startThread = !m_shared->threadStarted;
         m_shared->threadStarted = true;
@@ -110,25 +112,25 @@ void TrafficLogWriter::run(const std::shared_ptr<Shared>& shared) {
         std::deque<Entry> batch;
         qsizetype batchBytes = 0;
         do {
-            batchBytes += shared->queue.front().utf8.size();
+            batchBytes += shared->queue.front().bytes.size();
             batch.push_back(std::move(shared->queue.front()));
             shared->queue.pop_front();
         } while (!shared->queue.empty() && shared->queue.front().sameFile(batch.front()) &&
-                 batchBytes + shared->queue.front().utf8.size() <= kMaxJoined);
+                 batchBytes + shared->queue.front().bytes.size() <= kMaxJoined);
         shared->writing = true;
         lock.unlock();
 
         QByteArray joined;
         if (batch.size() == 1) {
-            joined = batch.front().utf8;
+            joined = batch.front().bytes;
         } else {
             joined.reserve(batchBytes);
             for (const Entry& entry : batch)
-                joined += entry.utf8;
+                joined += entry.bytes;
         }
         const Entry& first = batch.front();
         const TrafficLogError error =
-            shared->append(first.directory, first.date, first.kind, joined);
+            shared->append(first.directory, first.date, first.kind, joined, first.format);
 
         lock.lock();
         shared->writing = false;

@@ -34,7 +34,8 @@ struct TrafficLogProblem {
 class TrafficLogWriter {
 public:
     using AppendFunction = std::function<TrafficLogError(
-        const QString& directory, const QDate& date, const QString& kind, const QByteArray& utf8)>;
+        const QString& directory, const QDate& date, const QString& kind, const QByteArray& bytes,
+        TrafficLogFormat format)>;
     // Called on the writer's thread (a failure) or on the thread that queues (a drop); it must
     // only hand the problem on (post it to the window), never wait.
     using ReportFunction = std::function<void(const TrafficLogProblem&)>;
@@ -56,10 +57,10 @@ public:
     TrafficLogWriter(const TrafficLogWriter&) = delete;
     TrafficLogWriter& operator=(const TrafficLogWriter&) = delete;
 
-    // Queues `utf8` for the file of `kind` on `date` in `directory`; never waits for the disk.
-    // False when the queue is full and the entry was dropped.
+    // Queues `bytes` for the file of `kind` in `format` on `date` in `directory`; never waits
+    // for the disk. False when the queue is full and the entry was dropped.
     bool enqueue(const QString& directory, const QDate& date, const QString& kind,
-                 const QByteArray& utf8);
+                 const QByteArray& bytes, TrafficLogFormat format = TrafficLogFormat::Text);
     // A new logging session: the next failure and the next drop are reported again, and the
     // count of dropped bytes starts at 0.
     void startSession();

@@ -1,6 +1,7 @@
 #include "transmit/sendformat.h"
 
 #include "receive/bytecodecs.h"
+#include "receive/utf8streamdecoder.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,14 +12,10 @@ constexpr int kMaxPeriod = 999999999;
 } // namespace
 
 QByteArray textToBytes(QStringView text) {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char* out = bytes.data();
-    for (QChar c : text)
-        *out++ = c.unicode() <= 0xFF ? char(c.unicode()) : '?';
-    return bytes;
+    return encodeText(text, TextEncoding::Latin1);
 }
 
-QByteArray bytesToSend(QStringView text, SendFormat format) {
+QByteArray bytesToSend(QStringView text, SendFormat format, TextEncoding encoding) {
     switch (format) {
     case SendFormat::Hex:
         return textToBytes(HexGroupsToText(text));
@@ -27,16 +24,31 @@ QByteArray bytesToSend(QStringView text, SendFormat format) {
     case SendFormat::Ascii:
         break;
     }
-    return textToBytes(text);
+    return encodeText(text, encoding);
 }
 
-QString convertSendText(const QString& text, SendFormat from, SendFormat to) {
+namespace {
+// The data of ASCII text as the group writers take it, one character per byte. With Latin-1
+// a character above 255 keeps its code (it shows as "20AC") unless it is a byte escape.
+QString asciiData(const QString& text, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromLatin1(encodeText(text, TextEncoding::Utf8));
+    QString data = text;
+    for (QChar& c : data)
+        if (isByteEscape(c.unicode()))
+            c = QChar(escapedByte(c.unicode()));
+    return data;
+}
+} // namespace
+
+QString convertSendText(const QString& text, SendFormat from, SendFormat to,
+                        TextEncoding encoding) {
     if (from == to)
         return text;
-    // Through the data itself: the text the user sees in ASCII.
+    // Through the data itself: one character per byte.
     const QString data = from == SendFormat::Hex   ? HexGroupsToText(text)
                          : from == SendFormat::Bin ? BinGroupsToText(text)
-                                                   : text;
+                                                   : asciiData(text, encoding);
     switch (to) {
     case SendFormat::Hex:
         return TextToHexGroups(data);
@@ -45,7 +57,8 @@ QString convertSendText(const QString& text, SendFormat from, SendFormat to) {
     case SendFormat::Ascii:
         break;
     }
-    return data;
+    // The parsers give codes up to 255 only, so the data is Latin-1 exactly.
+    return encoding == TextEncoding::Utf8 ? Utf8StreamDecoder::decodeAll(data.toLatin1()) : data;
 }
 
 bool fitsSendFormat(QChar c, SendFormat format) {

@@ -1,5 +1,6 @@
 #include "transmit/sendtextedit.h"
 
+#include "base/textencoding.h"
 #include "receive/bytecodecs.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -28,11 +29,12 @@ constexpr qreal kLabelPadding = 2.0;
 constexpr qreal kLabelOpacity = 0.6;
 
 // Characters a document would turn into breaks or objects, or that draw as nothing or as an
-// anonymous box. A tab draws as itself and stays text.
+// anonymous box. A tab draws as itself and stays text. A byte escape is a lone surrogate,
+// which no font draws.
 bool needsStandIn(char16_t c) {
     return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0xA0) || c == 0xAD ||
            c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == 0xFDD0 ||
-           c == 0xFDD1 || c == kObject;
+           c == 0xFDD1 || c == kObject || isByteEscape(c);
 }
 
 QString standInLabel(char16_t c) {
@@ -48,6 +50,8 @@ QString standInLabel(char16_t c) {
     case QChar::ParagraphSeparator:
         return QStringLiteral("PS");
     default:
+        if (isByteEscape(c)) // the byte it stands for, as the read pane shows it
+            return QStringLiteral("%1").arg(uint(escapedByte(c)), 2, 16).toUpper();
         return QString::number(c, 16).toUpper();
     }
 }

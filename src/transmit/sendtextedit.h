@@ -5,8 +5,9 @@
 // a line break and lose the difference, and hides control characters; here a line break the
 // user types or pastes stands for CR LF, while characters set through setExactText() or copied
 // between these boxes keep their codes. Such characters (controls, a lone CR or LF, no-break
-// space, soft hyphen, and the few codes the document would treat as breaks or objects) are held
-// as one labelled box each ("LF", "ESC", "A0"), never as text the user could type.
+// space, soft hyphen, the few codes the document would treat as breaks or objects, and the
+// escapes of raw bytes) are held as one labelled box each ("LF", "ESC", "A0", "FE"), never as
+// text the user could type.
 // Enter makes a new line; Ctrl+Enter asks for the text to be sent (submitRequested) instead.
 // The box can be told which characters it takes (the digits of a send format): typing, pasting
 // or dropping anything else adds nothing and says so (inputRefused).

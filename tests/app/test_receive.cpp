@@ -48,10 +48,10 @@ struct HeldDisk {
     }
     static TrafficLogWriter::AppendFunction appendThrough(std::shared_ptr<HeldDisk> disk) {
         return [disk](const QString& directory, const QDate& date, const QString& kind,
-                      const QByteArray& utf8) {
+                      const QByteArray& bytes, TrafficLogFormat format) {
             std::unique_lock lock(disk->mutex);
             disk->released.wait(lock, [&] { return disk->open; });
-            return appendTrafficLog(directory, date, kind, utf8);
+            return appendTrafficLog(directory, date, kind, bytes, format);
         };
     }
 };

@@ -296,6 +296,97 @@ TEST_F(TransmitWindow, EveryByteSurvivesTheTripThroughAscii) {
     }
 }
 
+// Latin-1 by default: one byte per character. With UTF-8 chosen the same text goes out as
+// UTF-8, counted, shown and logged by its real bytes; a character cut between two 32-byte
+// writes shows with the write that completes it.
+TEST_F(TransmitWindow, TextGoesOutInTheChosenEncoding) {
+    form->ButtonLogClick();
+    form->EditLogDir->setText(tmp.filePath("logs"));
+    const QString reading = QStringLiteral("23.5\u00B0C");
+    form->EditSend->setPlainText(reading);
+    form->ButtonSend->click();
+    EXPECT_EQ(pty.read(6), QByteArray::fromHex("32332E35B043"));
+    EXPECT_EQ(form->BytesSentCount, 6u);
+
+    form->UTF81->trigger();
+    EXPECT_EQ(form->textEncoding(), TextEncoding::Utf8);
+    form->ButtonSend->click();
+    EXPECT_EQ(pty.read(7), QByteArray::fromHex("32332E35C2B043"));
+    EXPECT_EQ(form->BytesSentCount, 6u + 7u);
+    EXPECT_EQ(form->statusPanel(3)->text(), "Sent: " + reading);
+
+    const QString cut = QString(31, QChar('x')) + QStringLiteral("\u00B0");
+    form->ComTextGonder(cut);
+    EXPECT_EQ(pty.read(33), QByteArray(31, 'x') + "\xC2\xB0");
+    EXPECT_EQ(form->statusPanel(3)->text(), QStringLiteral("Sent: \u00B0"));
+
+    ASSERT_TRUE(form->waitLogWritten(QDeadlineTimer(10000)));
+    QFile log(trafficLogPath(tmp.filePath("logs"), QDate(2026, 3, 1), "outgoing"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), reading + reading + cut);
+}
+
+// With UTF-8 a switch to HEX shows the UTF-8 bytes of the text, and a switch back decodes them;
+// a byte that is not UTF-8 stays one labelled box that goes out as that byte. File lines go out
+// in UTF-8 too.
+TEST_F(TransmitWindow, Utf8FormatSwitchesAndFileLinesGoThroughTheBytes) {
+    form->UTF81->trigger();
+    form->EditSend->setPlainText(QStringLiteral("\u00B0C"));
+    form->HEX1->trigger();
+    EXPECT_EQ(form->EditSend->toPlainText(), "C2 B0 43");
+    form->EditSend->setPlainText("FE 41 C2 B0");
+    form->ASCII1->trigger();
+    EXPECT_EQ(form->EditSend->exactText(), QChar(0xDCFE) + QStringLiteral("A\u00B0"));
+    form->ButtonSend->click();
+    EXPECT_EQ(pty.read(4), QByteArray::fromHex("FE41C2B0"));
+    auto* shown = qobject_cast<StatusText*>(form->statusPanel(3));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->shownText(1000), QStringLiteral("Sent: [FE]A\u00B0"));
+    form->HEX1->trigger();
+    EXPECT_EQ(form->EditSend->toPlainText(), "FE 41 C2 B0");
+
+    form->ASCII1->trigger();
+    form->DosyaSec(writeFile("lines.txt", QStringLiteral("\u00B0C\n\u20AC\n").toUtf8()));
+    form->ButtonSend->click();
+    form->TimerSendPeriodicallyTimer();
+    form->TimerSendPeriodicallyTimer();
+    EXPECT_EQ(pty.read(6), QByteArray::fromHex("C2B043E282AC"));
+}
+
+// With Log Raw Bytes the logs are ".bin" files holding exactly the bytes sent and received,
+// every byte value included, with nothing added or converted, whatever the text encoding.
+TEST_F(TransmitWindow, RawLogsHoldExactlyTheBytes) {
+    QByteArray all;
+    QString hex;
+    for (int b = 0; b < 256; ++b) {
+        all.append(char(b));
+        hex += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    form->LogRaw1->trigger();
+    form->UTF81->trigger();
+    form->ButtonLogClick();
+    const QString dir = tmp.filePath("logs");
+    form->EditLogDir->setText(dir);
+    form->HEX1->trigger();
+    form->EditSend->setPlainText(hex);
+    form->ButtonSend->click();
+    EXPECT_EQ(pty.read(256), all);
+    form->LogKaydetRaw(all, "incoming");
+    form->LogKaydetRaw(all.left(3), "incoming");
+
+    ASSERT_TRUE(form->waitLogWritten(QDeadlineTimer(10000)));
+    const QDate day(2026, 3, 1);
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(contents(dir + "/2026-03-01 outgoing.bin"), all);
+    EXPECT_EQ(contents(trafficLogPath(dir, day, "incoming", TrafficLogFormat::Raw)),
+              all + all.left(3));
+    EXPECT_FALSE(QFile::exists(trafficLogPath(dir, day, "outgoing")));
+    EXPECT_FALSE(QFile::exists(trafficLogPath(dir, day, "incoming")));
+}
+
 TEST_F(TransmitWindow, ATypedLineBreakIsCrLfInEveryFormat) {
     QTest::keyClicks(form->EditSend, "ab");
     QTest::keyClick(form->EditSend, Qt::Key_Return);

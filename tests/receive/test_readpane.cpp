@@ -633,10 +633,13 @@ TEST_F(ReadPaneTest, C1BytesAndSoftHyphenAreBoxesHoldingTheirHexValue) {
     const struct {
         char16_t c;
         const char* label;
-    } labels[] = {{0x80, "80"},  {0x85, "85"},  {0x9F, "9F"}, {0xAD, "AD"}, {0x00, "NUL"},
-                  {0x1B, "ESC"}, {0x7F, "DEL"}, {0xA0, ""},   {0xE9, ""},   {0x20AC, ""}};
+    } labels[] = {{0x80, "80"},   {0x85, "85"},   {0x9F, "9F"}, {0xAD, "AD"}, {0x00, "NUL"},
+                  {0x1B, "ESC"},  {0x7F, "DEL"},  {0xA0, ""},   {0xE9, ""},   {0x20AC, ""},
+                  {0xDC80, "80"}, {0xDCFE, "FE"}, {0xDC7F, ""}, {0xDD00, ""}};
     for (const auto& l : labels)
         EXPECT_EQ(pane.symbolLabel(QChar(l.c)), QString(l.label)) << int(l.c);
+    // A byte that was not valid UTF-8 (its escape, U+DC00 + byte) is a box of the same size.
+    EXPECT_EQ(pane.symbolWidth(QChar(0xDC9F)), pane.symbolWidth(QChar(0x9F)));
 
     QString noise;
     for (char16_t c = 0x80; c <= 0x9F; ++c)

@@ -28,6 +28,8 @@ TEST(TrafficLog, FileNameFollowsTheDateAndKind) {
     const QDate day(2024, 3, 5);
     EXPECT_EQ(trafficLogPath("/logs", day, "incoming"), "/logs/2024-03-05 incoming.txt");
     EXPECT_EQ(trafficLogPath("/logs/", day, "outgoing"), "/logs/2024-03-05 outgoing.txt");
+    EXPECT_EQ(trafficLogPath("/logs", day, "incoming", TrafficLogFormat::Raw),
+              "/logs/2024-03-05 incoming.bin");
 }
 
 TEST(TrafficLog, EntriesAreAppendedAsTheyAreWithoutAByteOrderMark) {

@@ -28,7 +28,7 @@ struct StalledDisk {
     bool open = false;
     int arrived = 0;                               // appends that reached the disk, held or not
     TrafficLogError answer;                        // what every append returns
-    QList<std::pair<QString, QByteArray>> appends; // kind and bytes of each append, in order
+    QList<std::pair<QString, QByteArray>> appends; // kind (" raw" added) and bytes, in order
 
     void release() {
         {
@@ -60,12 +60,12 @@ struct Disk {
 
     TrafficLogWriter::AppendFunction append() const {
         return [disk = disk](const QString&, const QDate&, const QString& kind,
-                             const QByteArray& utf8) {
+                             const QByteArray& utf8, TrafficLogFormat format) {
             std::unique_lock lock(disk->mutex);
             ++disk->arrived;
             disk->changed.notify_all();
             disk->changed.wait(lock, [&] { return disk->open; });
-            disk->appends.append({kind, utf8});
+            disk->appends.append({format == TrafficLogFormat::Raw ? kind + " raw" : kind, utf8});
             disk->changed.notify_all();
             return disk->answer;
         };
@@ -139,6 +139,23 @@ TEST(TrafficLogWriter, AStalledDiskNeverHoldsQueuing) {
         {"incoming", "DE"}, {"outgoing", "12"}, {"incoming", "end"},
     };
     EXPECT_EQ(disk->written(), joined);
+}
+
+// Raw and text entries of one kind go to different files, so they are never joined.
+TEST(TrafficLogWriter, RawEntriesAreKeptApartFromText) {
+    Disk disk;
+    TrafficLogWriter writer({.append = disk.append(), .report = {}});
+    EXPECT_TRUE(writer.enqueue("/logs", kDay, "incoming", "A"));
+    ASSERT_TRUE(disk->waitForArrivals(1)); // held, so the rest piles up
+    EXPECT_TRUE(writer.enqueue("/logs", kDay, "incoming", "B"));
+    EXPECT_TRUE(writer.enqueue("/logs", kDay, "incoming", "r1", TrafficLogFormat::Raw));
+    EXPECT_TRUE(writer.enqueue("/logs", kDay, "incoming", "r2", TrafficLogFormat::Raw));
+    EXPECT_TRUE(writer.enqueue("/logs", kDay, "incoming", "C"));
+    disk->release();
+    ASSERT_TRUE(writer.waitIdle(QDeadlineTimer(10s)));
+    const QList<std::pair<QString, QByteArray>> written = {
+        {"incoming", "A"}, {"incoming", "B"}, {"incoming raw", "r1r2"}, {"incoming", "C"}};
+    EXPECT_EQ(disk->written(), written);
 }
 
 // The bound counts what waits and what is being written; an entry that does not fit is

@@ -41,6 +41,7 @@ TEST(SendTextEdit, GivesBackEveryCharacterItWasGiven) {
         {QStringLiteral("x\u00A0y\u00ADz"), 1},
         {QStringLiteral("\u2028\u2029\uFDD0\uFDD1\uFFFC"), 1},
         {QStringLiteral("caf\u00E9 \u20AC\t!"), 1},
+        {QStringView(u"\xDC80 \xDCFE\xDCFF\U0001F600").toString(), 1}, // byte escapes beside a pair
         {allCodes(false), 1},
         {allCodes(true), 1},
     };
@@ -57,8 +58,8 @@ TEST(SendTextEdit, GivesBackEveryCharacterItWasGiven) {
 TEST(SendTextEdit, EveryStandInTakesRoomOnItsLine) {
     SendTextEdit box;
     const qreal letter = QFontMetricsF(box.font()).horizontalAdvance(QLatin1Char('a'));
-    const char16_t codes[] = {0x00, 0x01, 0x0A, 0x0D,   0x1B,   0x1F,   0x7F,   0x80,
-                              0x9F, 0xA0, 0xAD, 0x2028, 0x2029, 0xFDD0, 0xFDD1, 0xFFFC};
+    const char16_t codes[] = {0x00, 0x01, 0x0A,   0x0D,   0x1B,   0x1F,   0x7F,   0x80,   0x9F,
+                              0xA0, 0xAD, 0x2028, 0x2029, 0xFDD0, 0xFDD1, 0xFFFC, 0xDC80, 0xDCFF};
     for (char16_t code : codes) {
         SCOPED_TRACE(int(code));
         box.setExactText(QStringLiteral("a") + QChar(code) + QStringLiteral("b"));
