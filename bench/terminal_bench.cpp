@@ -1,11 +1,12 @@
-// Terminal colours: 16 MiB of a coloured board log (about 40% of the lines coloured, progress
+// Terminal colours: a 16 MiB coloured board log (about 40% of the lines coloured, progress
 // lines redrawn with CR and ESC[K, a shell title and a prompt redraw now and then) pushed
-// through a pseudo-terminal into a connected main window, once with Terminal Colours off (the
-// plain ASCII view, every byte shown) and once on, each in a process of its own so that each
-// peak is its own. Prints, beside their goals: each intake rate and their ratio (at least 90%),
-// the bytes lost (none), the peak memory per received byte of each and their difference (at
-// most 0.3).
-// Run without arguments for every figure; "run plain|colour" for one run.
+// through a pseudo-terminal into a connected main window, with Terminal Colours off (the plain
+// ASCII view, every byte shown) and on, each run in a process of its own so that each peak is
+// its own. Prints, beside their goals: each intake rate of a flood and their ratio (at least
+// 90%), the bytes lost (none), the peak memory per received byte of each and their difference
+// (at most 0.3).
+// Run without arguments for every figure; "rate plain|colour" or "memory plain|colour" for one
+// run.
 
 #include "connectedwindow.h"
 #include "receive/panetext.h"
@@ -19,9 +20,13 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,7 +76,73 @@ QByteArray colouredLog() {
     return data;
 }
 
-int run(bool colour) {
+// Pushes `data` into the window, at most `ahead` bytes ahead of what it has shown (0: as fast
+// as the pseudo-terminal takes them), and runs its event loop until the pane has recorded
+// `until` bytes; returns the seconds that took.
+double receive(ConnectedWindow& window, const QByteArray& data, qsizetype ahead, qsizetype until) {
+    TAppForm& form = *window.form;
+    std::atomic<qsizetype> recorded{0};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread writer([&] {
+        qsizetype done = 0;
+        while (done < data.size()) {
+            qsizetype n = data.size() - done;
+            if (ahead > 0) {
+                n = std::min<qsizetype>(n, recorded.load() + ahead - done);
+                if (n <= 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+            }
+            const ssize_t written = ::write(window.master, data.constData() + done, size_t(n));
+            if (written <= 0)
+                break;
+            done += written;
+        }
+    });
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(2);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        recorded = form.Memo1->text().recordSize();
+        if (recorded >= until || clock.elapsed() > 600000)
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    // The rest, so the writer ends.
+    while (form.Memo1->text().recordSize() < data.size() && clock.elapsed() < 600000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    writer.join();
+    return seconds;
+}
+
+// The intake rate of a flood: the log four times over, as fast as the pseudo-terminal takes
+// it. Timed until all but the last display tick's worth is shown, which waits for the tick
+// however fast the window is.
+int rate(bool colour) {
+    const QByteArray log = colouredLog();
+    const QByteArray data = log + log + log + log;
+    ConnectedWindow window;
+    if (!window.connected())
+        return 1;
+    TAppForm& form = *window.form;
+    if (colour)
+        form.TerminalColors1->trigger();
+    QApplication::processEvents();
+    const qsizetype timed = data.size() - (256 << 10);
+    const double seconds = receive(window, data, 0, timed);
+    const bool whole = form.Memo1->text().recordSize() == data.size();
+    const bool lost = form.statusPanel(0)->text().contains(QStringLiteral("lost"));
+    std::printf("%.3f %d\n", whole ? double(timed) / (1 << 20) / seconds : 0.0, lost ? 1 : 0);
+    return whole ? 0 : 1;
+}
+
+// The peak memory per received byte of the 16 MiB log, sent at most 1 MiB ahead of the window
+// so that both runs hold the same backlog, and what the pane itself holds per byte.
+int memory(bool colour) {
     const QByteArray data = colouredLog();
     ConnectedWindow window;
     if (!window.connected())
@@ -81,36 +152,10 @@ int run(bool colour) {
         form.TerminalColors1->trigger();
     QApplication::processEvents();
     const long before = statusKiB("VmRSS");
-    QElapsedTimer clock;
-    clock.start();
-    std::thread writer([&] {
-        qsizetype done = 0;
-        while (done < data.size()) {
-            const ssize_t n =
-                ::write(window.master, data.constData() + done, size_t(data.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-    });
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(5);
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (form.Memo1->text().recordSize() >= kTotal || clock.elapsed() > 600000)
-            loop.quit();
-    });
-    check.start();
-    loop.exec();
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    writer.join();
-    const bool whole = form.Memo1->text().recordSize() == kTotal;
-    const bool lost = form.statusPanel(0)->text().contains(QStringLiteral("lost"));
+    receive(window, data, 1 << 20, data.size());
+    const bool whole = form.Memo1->text().recordSize() == data.size();
     const double perByte = double(statusKiB("VmHWM") - before) * 1024.0 / double(kTotal);
-    // One line a run, read back by the parent.
-    std::printf("%s %.3f %.3f %d %.3f\n", colour ? "colour" : "plain",
-                whole ? double(kTotal) / (1 << 20) / seconds : 0.0, perByte, lost ? 1 : 0,
-                double(form.Memo1->memoryUsed()) / double(kTotal));
+    std::printf("%.3f %.3f\n", perByte, double(form.Memo1->memoryUsed()) / double(kTotal));
     return whole ? 0 : 1;
 }
 
@@ -120,20 +165,12 @@ struct Figures {
     double pane = 0;
 };
 
-Figures child(const char* mode) {
+QList<QByteArray> child(const char* what, const char* mode) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("run"), QLatin1String(mode)});
+    p.start(QCoreApplication::applicationFilePath(), {QLatin1String(what), QLatin1String(mode)});
     p.waitForFinished(-1);
-    Figures f;
-    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() >= 4) {
-        f.rate = parts[1].toDouble();
-        f.perByte = parts[2].toDouble();
-        f.lost = parts[3] != "0";
-        f.pane = parts.value(4).toDouble();
-    }
-    return f;
+    return p.readAllStandardOutput().trimmed().split(' ');
 }
 
 } // namespace
@@ -142,10 +179,31 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc >= 3 && std::strcmp(argv[1], "run") == 0)
-        return run(std::strcmp(argv[2], "colour") == 0);
-    const Figures plain = child("plain");
-    const Figures colour = child("colour");
+    if (argc >= 3 && std::strcmp(argv[1], "rate") == 0)
+        return rate(std::strcmp(argv[2], "colour") == 0);
+    if (argc >= 3 && std::strcmp(argv[1], "memory") == 0)
+        return memory(std::strcmp(argv[2], "colour") == 0);
+    // Five rate runs of each, in turn, so a busy moment of the machine does not decide the
+    // ratio: each rate is the middle one of its five.
+    Figures plain, colour;
+    std::vector<double> plainRates, colourRates;
+    plain.lost = colour.lost = false;
+    for (int i = 0; i < 5; ++i) {
+        for (const bool c : {false, true}) {
+            const QList<QByteArray> r = child("rate", c ? "colour" : "plain");
+            (c ? colourRates : plainRates).push_back(r.value(0).toDouble());
+            (c ? colour : plain).lost |= r.value(1) != "0";
+        }
+    }
+    std::sort(plainRates.begin(), plainRates.end());
+    std::sort(colourRates.begin(), colourRates.end());
+    plain.rate = plainRates[2];
+    colour.rate = colourRates[2];
+    for (const bool c : {false, true}) {
+        const QList<QByteArray> m = child("memory", c ? "colour" : "plain");
+        (c ? colour : plain).perByte = m.value(0).toDouble();
+        (c ? colour : plain).pane = m.value(1).toDouble();
+    }
     std::printf("intake_MiB_per_s_coloured_log_plain %.1f\n", plain.rate);
     std::printf("intake_MiB_per_s_coloured_log_terminal_colours %.1f\n", colour.rate);
     std::printf("intake_ratio_terminal_colours_to_plain %.2f (goal: at least 0.90)\n",

@@ -193,7 +193,6 @@ void TAppForm::LogRaw1Click() {
     writeSetting("LogRaw", LogRaw1->isChecked() ? "ON" : "OFF");
 }
 
-
 void TAppForm::LogKaydet(const QString& appendStr, const QString& fileNameType) {
     const bool queued = logWriter().enqueue(EditLogDir->text(), m_env.clock().date(), fileNameType,
                                             appendStr.toUtf8());

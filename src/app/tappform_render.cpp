@@ -50,6 +50,17 @@ void TAppForm::showPending(ReadView view, bool logging) {
     QString shown;
     const QStringView pending(PendingReceived);
 
+    // Terminal lines get their stamp when they start, and are logged once they end: only what
+    // is asked for is built.
+    if (stamping)
+        m_paneTarget.linePrefix = [this] { return ReceiveStamper::stamp(m_lineTime); };
+    else
+        m_paneTarget.linePrefix = nullptr;
+    if (textLog)
+        m_paneTarget.lineDone = [&shown](const QString& line) { shown += line; };
+    else
+        m_paneTarget.lineDone = nullptr;
+
     Memo1->editText([&](PaneText& text) -> qsizetype {
         qsizetype changed = text.size();
         const qsizetype record = text.recordBytes(pending);
@@ -63,7 +74,7 @@ void TAppForm::showPending(ReadView view, bool logging) {
             const qsizetype at = record + from;
             switch (mode) {
             case RenderMode::Terminal: {
-                m_lineTime = readTime;
+                m_lineTime = readTime.isValid() ? readTime : m_env.clock();
                 QString decoded;
                 qsizetype raw = at;
                 if (textEncoding() == TextEncoding::Utf8) {
@@ -153,6 +164,7 @@ void TAppForm::showPending(ReadView view, bool logging) {
         }
         return changed;
     });
+    m_paneTarget.lineDone = nullptr; // it refers to `shown`
     if (textLog && !shown.isEmpty())
         LogKaydet(shown, QStringLiteral("incoming"));
 }
@@ -203,15 +215,6 @@ void TAppForm::resetRendering() {
 
 void TAppForm::setupPaneTarget() {
     Memo1->setColorResolver(&TerminalPalette::color);
-    m_paneTarget.linePrefix = [this] {
-        return Timestamps1->isChecked()
-                   ? ReceiveStamper::stamp(m_lineTime.isValid() ? m_lineTime : m_env.clock())
-                   : QString();
-    };
-    m_paneTarget.lineDone = [this](const QString& line) {
-        if (ButtonLog->text() == QLatin1String("Stop Logging") && !LogRaw1->isChecked())
-            LogKaydet(line, QStringLiteral("incoming"));
-    };
 }
 
 void TAppForm::SaveRaw1Click() {

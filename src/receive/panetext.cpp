@@ -3,6 +3,8 @@
 #include "receive/bytecodecs.h"
 #include "receive/textmatcher.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -23,7 +25,7 @@ constexpr qsizetype kMaxDigitBytes = 4096;
 // A search looks at this many starts at a time.
 constexpr qsizetype kSearchWindow = qsizetype(1) << 16;
 // Attributes past this many distinct ones are drawn as the default.
-constexpr size_t kMaxAttrs = 0xFFFF;
+constexpr size_t kMaxAttrs = 0xFFF;
 
 // One byte's rendering in a digit view: its digits and the space after them.
 struct Rendering {
@@ -114,8 +116,10 @@ qsizetype PaneText::Store::room() const {
 }
 
 void PaneText::Store::newChunk() {
+    // Its pages are taken at once: faulting them in one at a time as text arrives costs more than
+    // the copying.
     void* p = ::mmap(nullptr, size_t(kChunkSize), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     size = qsizetype(chunks.size()) * kChunkSize;
@@ -127,13 +131,41 @@ void PaneText::Store::clear() {
     size = 0;
 }
 
+void PaneText::PieceList::BlockRelease::operator()(Piece* block) const {
+    ::munmap(block, (size_t(1) << kBits) * sizeof(Piece));
+}
+
+void PaneText::PieceList::push_back(const Piece& piece) {
+    static_assert(sizeof(Piece) == 12, "a piece is packed into 12 bytes");
+    if ((m_size >> kBits) == m_blocks.size()) {
+        void* p = ::mmap(nullptr, (size_t(1) << kBits) * sizeof(Piece), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_blocks.emplace_back(static_cast<Piece*>(p));
+    }
+    m_blocks[m_size >> kBits].get()[m_size & kMask] = piece;
+    ++m_size;
+}
+
+void PaneText::PieceList::clear() {
+    std::vector<std::unique_ptr<Piece, BlockRelease>>().swap(m_blocks);
+    m_size = 0;
+}
+
+qsizetype PaneText::PieceList::memoryUsed() const {
+    // Only the pages written to take memory.
+    const qsizetype bytes = qsizetype(m_size * sizeof(Piece));
+    return (bytes + 4095) / 4096 * 4096 + qsizetype(m_blocks.capacity() * sizeof(void*));
+}
+
 PaneText::PaneText() = default;
 PaneText::~PaneText() = default;
 
 void PaneText::clear() {
     m_own.clear();
     m_raw.clear();
-    std::deque<Piece>().swap(m_pieces);
+    m_pieces.clear();
     m_size = 0;
     m_attrs.assign(1, TextAttr{});
     m_attrIndex.clear();
@@ -211,7 +243,7 @@ void PaneText::pushPiece(Kind kind, qsizetype data, qsizetype chars, quint16 att
         const qsizetype lastBytes = pieceBytes(m_pieces.size() - 1);
         const qsizetype unit = kind == Kind::Wide ? 2 : 1;
         const qsizetype bytes = isDigits(kind) ? 0 : chars * unit;
-        const bool joins = last.kind == kind && last.attr == attr && !isDump(kind) &&
+        const bool joins = last.kind() == kind && last.attr() == attr && !isDump(kind) &&
                            last.data() + lastBytes == data &&
                            (last.data() >> kChunkBits) == ((data + bytes) >> kChunkBits);
         if (joins) {
@@ -219,9 +251,7 @@ void PaneText::pushPiece(Kind kind, qsizetype data, qsizetype chars, quint16 att
             return;
         }
     }
-    Piece piece{m_size, 0, 0, kind, attr};
-    piece.setData(data);
-    m_pieces.push_back(piece);
+    m_pieces.push_back(Piece::make(m_size, data, kind, attr));
     m_size += chars;
 }
 
@@ -279,7 +309,7 @@ void PaneText::showDigits(Kind kind, qsizetype raw, qsizetype n) {
     const RenderTable& table = tableFor(int(kind) - int(Kind::Hex), false);
     while (n > 0) {
         qsizetype take = std::min(n, kChunkSize - (raw & kChunkMask));
-        const qsizetype held = !m_pieces.empty() && m_pieces.back().kind == kind
+        const qsizetype held = !m_pieces.empty() && m_pieces.back().kind() == kind
                                    ? pieceBytes(m_pieces.size() - 1)
                                    : -1;
         const bool joins = held >= 0 && held < kMaxDigitBytes &&
@@ -297,9 +327,7 @@ void PaneText::showDigits(Kind kind, qsizetype raw, qsizetype n) {
                 chars += table[d[i]].size;
         }
         if (!joins) {
-            Piece piece{m_size, 0, 0, kind, 0};
-            piece.setData(raw);
-            m_pieces.push_back(piece);
+            m_pieces.push_back(Piece::make(m_size, raw, kind, 0));
         }
         m_size += chars;
         raw += take;
@@ -310,22 +338,20 @@ void PaneText::showDigits(Kind kind, qsizetype raw, qsizetype n) {
 qsizetype PaneText::showDump(Kind kind, qsizetype raw, qsizetype n) {
     qsizetype changed = m_size;
     while (n > 0) {
-        const bool joins = !m_pieces.empty() && m_pieces.back().kind == kind &&
+        const bool joins = !m_pieces.empty() && m_pieces.back().kind() == kind &&
                            m_pieces.back().data() + pieceBytes(m_pieces.size() - 1) == raw &&
                            pieceBytes(m_pieces.size() - 1) < kMaxDigitBytes;
         if (!joins) {
-            Piece piece{m_size, 0, 0, kind, 0};
-            piece.setData(raw);
-            m_pieces.push_back(piece);
+            m_pieces.push_back(Piece::make(m_size, raw, kind, 0));
         }
-        Piece& last = m_pieces.back();
+        const Piece& last = m_pieces.back();
         const DumpShape shape = dumpShape(last);
         const qsizetype held = joins ? pieceBytes(m_pieces.size() - 1) : 0;
         const qsizetype take = std::min(n, kMaxDigitBytes - held);
         // A short last row is drawn again, longer.
         if (held % shape.perRow)
-            changed = std::min(changed, last.text + held / shape.perRow * shape.rowWidth());
-        m_size = last.text + shape.length(held + take);
+            changed = std::min(changed, last.text() + held / shape.perRow * shape.rowWidth());
+        m_size = last.text() + shape.length(held + take);
         raw += take;
         n -= take;
     }
@@ -381,8 +407,7 @@ void PaneText::truncate(qsizetype pos) {
     if (pos >= m_size)
         return;
     const size_t index = pieceAt(pos);
-    m_pieces.erase(m_pieces.begin() + qsizetype(m_pieces[index].text == pos ? index : index + 1),
-                   m_pieces.end());
+    m_pieces.truncate(m_pieces[index].text() == pos ? index : index + 1);
     m_size = pos;
 }
 
@@ -392,44 +417,50 @@ void PaneText::overwrite(qsizetype pos, QStringView text, qsizetype raw, TextAtt
     // What follows the overwritten characters is put back after them, referring to the same
     // bytes: nothing is copied.
     struct Rest {
-        Kind kind;
-        qsizetype data;
+        Kind restKind;
+        qsizetype restData;
         qsizetype chars;
-        quint16 attr;
+        quint16 restAttr;
     };
-    std::vector<Rest> rest;
+    QVarLengthArray<Rest, 16> rest;
     if (end < m_size) {
         for (size_t i = pieceAt(end); i < m_pieces.size(); ++i) {
             const Piece& piece = m_pieces[i];
-            const qsizetype skip = std::max<qsizetype>(0, end - piece.text);
-            const qsizetype unit = piece.kind == Kind::Wide ? 2 : 1;
-            rest.push_back({piece.kind, piece.data() + skip * unit, pieceEnd(i) - piece.text - skip,
-                            piece.attr});
+            const qsizetype skip = std::max<qsizetype>(0, end - piece.text());
+            const qsizetype unit = piece.kind() == Kind::Wide ? 2 : 1;
+            rest.push_back({piece.kind(), piece.data() + skip * unit,
+                            pieceEnd(i) - piece.text() - skip, piece.attr()});
         }
     }
     truncate(pos);
     appendFrom(text, raw, attr);
     for (const Rest& r : rest)
-        pushPiece(r.kind, r.data, r.chars, r.attr);
+        pushPiece(r.restKind, r.restData, r.chars, r.restAttr);
 }
 
 // ---- Reading
 
 size_t PaneText::pieceAt(qsizetype pos) const {
-    const auto after =
-        std::upper_bound(m_pieces.begin(), m_pieces.end(), pos,
-                         [](qsizetype p, const Piece& piece) { return p < piece.text; });
-    return size_t(std::max<std::ptrdiff_t>(0, (after - m_pieces.begin()) - 1));
+    // The last piece starting at or before `pos`.
+    size_t low = 0, high = m_pieces.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (m_pieces[mid].text() <= pos)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low > 0 ? low - 1 : 0;
 }
 
 qsizetype PaneText::pieceEnd(size_t index) const {
-    return index + 1 < m_pieces.size() ? m_pieces[index + 1].text : m_size;
+    return index + 1 < m_pieces.size() ? m_pieces[index + 1].text() : m_size;
 }
 
 qsizetype PaneText::pieceBytes(size_t index) const {
     const Piece& piece = m_pieces[index];
-    const qsizetype length = pieceEnd(index) - piece.text;
-    switch (piece.kind) {
+    const qsizetype length = pieceEnd(index) - piece.text();
+    switch (piece.kind()) {
     case Kind::Narrow:
     case Kind::Received:
         return length;
@@ -441,7 +472,7 @@ qsizetype PaneText::pieceBytes(size_t index) const {
         return length / 9;
     case Kind::Dec:
     case Kind::Oct: {
-        const RenderTable& table = tableFor(int(piece.kind) - int(Kind::Hex), false);
+        const RenderTable& table = tableFor(int(piece.kind()) - int(Kind::Hex), false);
         const uchar* d = dataOf(piece);
         qsizetype bytes = 0;
         for (qsizetype chars = 0; chars < length; ++bytes)
@@ -454,12 +485,12 @@ qsizetype PaneText::pieceBytes(size_t index) const {
 }
 
 const uchar* PaneText::dataOf(const Piece& piece) const {
-    return storeOf(piece.kind).at(piece.data());
+    return storeOf(piece.kind()).at(piece.data());
 }
 
 PaneText::DumpShape PaneText::dumpShape(const Piece& piece) const {
-    const int kind = int(piece.kind) - int(Kind::DumpHex);
-    const int perRow = piece.kind == Kind::DumpBin ? 8 : 16;
+    const int kind = int(piece.kind()) - int(Kind::DumpHex);
+    const int perRow = piece.kind() == Kind::DumpBin ? 8 : 16;
     const int valueWidth = tableFor(kind, true)[0].size;
     // Offsets are hex, eight digits while they fit.
     const int offsetDigits = piece.data() + kMaxDigitBytes <= (qsizetype(1) << 32) ? 8 : 12;
@@ -468,13 +499,13 @@ PaneText::DumpShape PaneText::dumpShape(const Piece& piece) const {
 }
 
 void PaneText::locate(const Piece& piece, qsizetype local, qsizetype& byte, int& within) const {
-    if (piece.kind == Kind::Hex || piece.kind == Kind::Bin) {
-        const int width = piece.kind == Kind::Hex ? 3 : 9;
+    if (piece.kind() == Kind::Hex || piece.kind() == Kind::Bin) {
+        const int width = piece.kind() == Kind::Hex ? 3 : 9;
         byte = local / width;
         within = int(local % width);
         return;
     }
-    const RenderTable& table = tableFor(int(piece.kind) - int(Kind::Hex), false);
+    const RenderTable& table = tableFor(int(piece.kind()) - int(Kind::Hex), false);
     const uchar* d = dataOf(piece);
     qsizetype at = 0;
     for (byte = 0;; ++byte) {
@@ -490,8 +521,8 @@ void PaneText::locate(const Piece& piece, qsizetype local, qsizetype& byte, int&
 char16_t PaneText::at(qsizetype i) const {
     const size_t index = pieceAt(i);
     const Piece& piece = m_pieces[index];
-    const qsizetype local = i - piece.text;
-    switch (piece.kind) {
+    const qsizetype local = i - piece.text();
+    switch (piece.kind()) {
     case Kind::Narrow:
     case Kind::Received:
         return dataOf(piece)[local];
@@ -509,7 +540,7 @@ char16_t PaneText::at(qsizetype i) const {
         qsizetype byte = 0;
         int within = 0;
         locate(piece, local, byte, within);
-        const RenderTable& table = tableFor(int(piece.kind) - int(Kind::Hex), false);
+        const RenderTable& table = tableFor(int(piece.kind()) - int(Kind::Hex), false);
         return char16_t(uchar(table[dataOf(piece)[byte]].chars[size_t(within)]));
     }
     }
@@ -518,12 +549,12 @@ char16_t PaneText::at(qsizetype i) const {
 uchar* PaneText::renderDump(size_t index, qsizetype from, qsizetype to, uchar* out) const {
     const Piece& piece = m_pieces[index];
     const DumpShape shape = dumpShape(piece);
-    const RenderTable& table = tableFor(int(piece.kind) - int(Kind::DumpHex), true);
+    const RenderTable& table = tableFor(int(piece.kind()) - int(Kind::DumpHex), true);
     const qsizetype bytes = pieceBytes(index);
     static constexpr char kDigits[] = "0123456789ABCDEF";
     uchar row[256];
-    qsizetype local = from - piece.text;
-    const qsizetype stop = to - piece.text;
+    qsizetype local = from - piece.text();
+    const qsizetype stop = to - piece.text();
     while (local < stop) {
         const qsizetype r = local / shape.rowWidth();
         const qsizetype first = r * shape.perRow;
@@ -560,24 +591,24 @@ uchar* PaneText::renderDump(size_t index, qsizetype from, qsizetype to, uchar* o
 
 uchar* PaneText::renderNarrow(size_t index, qsizetype from, qsizetype to, uchar* out) const {
     const Piece& piece = m_pieces[index];
-    if (isDump(piece.kind))
+    if (isDump(piece.kind()))
         return renderDump(index, from, to, out);
     const uchar* d = dataOf(piece);
-    if (piece.kind == Kind::Narrow || piece.kind == Kind::Received) {
-        std::memcpy(out, d + (from - piece.text), size_t(to - from));
+    if (piece.kind() == Kind::Narrow || piece.kind() == Kind::Received) {
+        std::memcpy(out, d + (from - piece.text()), size_t(to - from));
         return out + (to - from);
     }
-    const RenderTable& table = tableFor(int(piece.kind) - int(Kind::Hex), false);
+    const RenderTable& table = tableFor(int(piece.kind()) - int(Kind::Hex), false);
     qsizetype byte = 0;
     int within = 0;
-    locate(piece, from - piece.text, byte, within);
+    locate(piece, from - piece.text(), byte, within);
     // Whole renderings first, copied at a size the compiler knows; a partial one at either end
     // goes through the general loop.
     if (within == 0) {
-        if (piece.kind == Kind::Hex) {
+        if (piece.kind() == Kind::Hex) {
             for (; to - from >= 3; from += 3, out += 3)
                 std::memcpy(out, table[d[byte++]].chars.data(), 3);
-        } else if (piece.kind == Kind::Bin) {
+        } else if (piece.kind() == Kind::Bin) {
             for (; to - from >= 9; from += 9, out += 9)
                 std::memcpy(out, table[d[byte++]].chars.data(), 9);
         } else { // DEC and OCT renderings are at most 4 characters
@@ -603,7 +634,7 @@ uchar* PaneText::renderNarrow(size_t index, qsizetype from, qsizetype to, uchar*
 TextAttr PaneText::attrAt(qsizetype pos) const {
     if (m_pieces.empty() || m_attrs.size() == 1)
         return TextAttr{};
-    return m_attrs[m_pieces[pieceAt(pos)].attr];
+    return m_attrs[m_pieces[pieceAt(pos)].attr()];
 }
 
 qsizetype PaneText::attrRunEnd(qsizetype pos, qsizetype limit) const {
@@ -611,8 +642,9 @@ qsizetype PaneText::attrRunEnd(qsizetype pos, qsizetype limit) const {
     if (m_pieces.empty() || m_attrs.size() == 1 || pos >= limit)
         return limit;
     size_t i = pieceAt(pos);
-    const quint16 attr = m_pieces[i].attr;
-    while (i + 1 < m_pieces.size() && m_pieces[i + 1].text < limit && m_pieces[i + 1].attr == attr)
+    const quint16 attr = m_pieces[i].attr();
+    while (i + 1 < m_pieces.size() && m_pieces[i + 1].text() < limit &&
+           m_pieces[i + 1].attr() == attr)
         ++i;
     return std::min(limit, pieceEnd(i));
 }
@@ -627,8 +659,8 @@ void PaneText::appendTo(QString& out, qsizetype from, qsizetype to) const {
     for (size_t index = pieceAt(from); from < to; ++index) {
         const Piece& piece = m_pieces[index];
         const qsizetype stop = std::min(to, pieceEnd(index));
-        if (piece.kind == Kind::Wide) {
-            out.append(reinterpret_cast<const QChar*>(dataOf(piece)) + (from - piece.text),
+        if (piece.kind() == Kind::Wide) {
+            out.append(reinterpret_cast<const QChar*>(dataOf(piece)) + (from - piece.text()),
                        stop - from);
             from = stop;
             continue;
@@ -651,8 +683,8 @@ QString PaneText::mid(qsizetype from, qsizetype to) const {
 void PaneText::gather(Window& window, qsizetype from, qsizetype to) const {
     const size_t first = pieceAt(from);
     window.wide = false;
-    for (size_t i = first; i < m_pieces.size() && m_pieces[i].text < to; ++i)
-        window.wide = window.wide || m_pieces[i].kind == Kind::Wide;
+    for (size_t i = first; i < m_pieces.size() && m_pieces[i].text() < to; ++i)
+        window.wide = window.wide || m_pieces[i].kind() == Kind::Wide;
     if (!window.wide) {
         window.narrow.resize(size_t(to - from));
         uchar* out = window.narrow.data();
@@ -758,6 +790,6 @@ qsizetype PaneText::memoryUsed() const {
     const auto stored = [&](const Store& s) {
         return (s.size + page - 1) / page * page + qsizetype(s.chunks.capacity() * sizeof(Chunk));
     };
-    return stored(m_own) + stored(m_raw) + qsizetype(m_pieces.size() * sizeof(Piece)) +
+    return stored(m_own) + stored(m_raw) + m_pieces.memoryUsed() +
            qsizetype(m_attrs.capacity() * sizeof(TextAttr));
 }

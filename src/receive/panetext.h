@@ -19,7 +19,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <deque>
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -113,19 +113,47 @@ private:
         DumpBin
     };
     // A run of text of one kind and attribute. Its bytes lie in one chunk of its store (a dump
-    // piece's may cross chunks); how many follows from its length and kind. Kept to 16 bytes,
-    // since a coloured capture has a few per line.
+    // piece's may cross chunks); how many follows from its length and kind. Packed into 12
+    // bytes, since a coloured capture has a piece or two per line: 40 bits of text position and
+    // of data offset (a terabyte each), 4 of kind, 12 of attribute.
     struct Piece {
-        qsizetype text; // where its characters start in the text
-        quint32 dataLow;
-        quint8 dataHigh;
-        Kind kind;
-        quint16 attr;
-        qsizetype data() const { return qsizetype(dataLow) | (qsizetype(dataHigh) << 32); }
-        void setData(qsizetype d) {
-            dataLow = quint32(d);
-            dataHigh = quint8(d >> 32);
+        quint32 w[3];
+        static Piece make(qsizetype text, qsizetype data, Kind kind, quint16 attr) {
+            Piece p;
+            p.w[0] = quint32(text);
+            p.w[1] = quint32(quint64(text) >> 32 & 0xFF) | quint32(data & 0xFFFFFF) << 8;
+            p.w[2] = quint32(quint64(data) >> 24 & 0xFFFF) | quint32(kind) << 16 |
+                     quint32(attr & 0xFFF) << 20;
+            return p;
         }
+        qsizetype text() const { return qsizetype(w[0]) | qsizetype(w[1] & 0xFF) << 32; }
+        qsizetype data() const { return qsizetype(w[1] >> 8) | qsizetype(w[2] & 0xFFFF) << 24; }
+        Kind kind() const { return Kind(w[2] >> 16 & 0xF); }
+        quint16 attr() const { return quint16(w[2] >> 20); }
+    };
+    // The pieces, in blocks mapped from the system like the text's chunks: no copying as they
+    // grow, and none of the heap's fragments left among the short-lived buffers of a busy line.
+    class PieceList {
+    public:
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const Piece& operator[](size_t i) const { return block(i)[i & kMask]; }
+        const Piece& back() const { return (*this)[m_size - 1]; }
+        void push_back(const Piece& piece);
+        void pop_back() { --m_size; }
+        void truncate(size_t count) { m_size = std::min(m_size, count); }
+        void clear();
+        qsizetype memoryUsed() const;
+
+    private:
+        static constexpr int kBits = 16;
+        static constexpr size_t kMask = (size_t(1) << kBits) - 1;
+        const Piece* block(size_t i) const { return m_blocks[i >> kBits].get(); }
+        struct BlockRelease {
+            void operator()(Piece* block) const;
+        };
+        std::vector<std::unique_ptr<Piece, BlockRelease>> m_blocks;
+        size_t m_size = 0;
     };
     struct ChunkRelease {
         void operator()(uchar* chunk) const;
@@ -179,7 +207,7 @@ private:
 
     Store m_own;
     Store m_raw;
-    std::deque<Piece> m_pieces;
+    PieceList m_pieces;
     qsizetype m_size = 0;
     std::vector<TextAttr> m_attrs{TextAttr{}};
     std::unordered_map<quint64, quint16> m_attrIndex;
