@@ -199,10 +199,20 @@ int main(int argc, char** argv) {
     std::sort(colourRates.begin(), colourRates.end());
     plain.rate = plainRates[2];
     colour.rate = colourRates[2];
+    // Memory likewise: the middle of three runs of each.
+    std::vector<double> memory[2], pane[2];
+    for (int i = 0; i < 3; ++i) {
+        for (const bool c : {false, true}) {
+            const QList<QByteArray> m = child("memory", c ? "colour" : "plain");
+            memory[c].push_back(m.value(0).toDouble());
+            pane[c].push_back(m.value(1).toDouble());
+        }
+    }
     for (const bool c : {false, true}) {
-        const QList<QByteArray> m = child("memory", c ? "colour" : "plain");
-        (c ? colour : plain).perByte = m.value(0).toDouble();
-        (c ? colour : plain).pane = m.value(1).toDouble();
+        std::sort(memory[c].begin(), memory[c].end());
+        std::sort(pane[c].begin(), pane[c].end());
+        (c ? colour : plain).perByte = memory[c][1];
+        (c ? colour : plain).pane = pane[c][1];
     }
     std::printf("intake_MiB_per_s_coloured_log_plain %.1f\n", plain.rate);
     std::printf("intake_MiB_per_s_coloured_log_terminal_colours %.1f\n", colour.rate);

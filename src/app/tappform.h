@@ -498,6 +498,7 @@ private:
     QString m_logFailure;
     qsizetype m_logFailureFolderFrom = 0, m_logFailureFolderLength = 0;
     bool m_logDropped = false;
+    bool m_logging = false; // Start Logging pressed, and Stop Logging not yet
     QPointer<PaneTextJob> m_paneJob;
     QPointer<QProgressDialog> m_paneJobProgress;
     QProgressBar* m_paneJobBar = nullptr; // the dialog's bar, set without processing events

@@ -133,7 +133,7 @@ void TAppForm::TimerDisplayTimer() {
     m_shownSent = BytesSentCount;
     if (PendingReceived.isEmpty())
         return;
-    showPending(readView(), ButtonLog->text() == QLatin1String("Stop Logging"));
+    showPending(readView(), isLogging());
     PendingReceived.clear();
     m_pendingReadTimes.clear(); // times of text read while stamping, shown without: dropped
 }
@@ -288,7 +288,9 @@ void TAppForm::showLogNote() {
 }
 
 void TAppForm::ButtonLogClick() {
-    const bool start = ButtonLog->text() == QLatin1String("Start Logging");
+    // Kept in a member: the caption may be translated.
+    const bool start = !m_logging;
+    m_logging = start;
     ButtonLog->setText(start ? QStringLiteral("Stop Logging") : QStringLiteral("Start Logging"));
     for (QWidget* w : {static_cast<QWidget*>(Label6), static_cast<QWidget*>(EditLogDir),
                        static_cast<QWidget*>(Button7)})

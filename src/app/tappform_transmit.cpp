@@ -140,7 +140,7 @@ bool TAppForm::isTextMode() const {
 }
 
 bool TAppForm::isLogging() const {
-    return ButtonLog->text() == QLatin1String("Stop Logging");
+    return m_logging;
 }
 
 QString TAppForm::sendBoxText() const {

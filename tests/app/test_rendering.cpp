@@ -5,13 +5,16 @@
 #include "receive/bytecodecs.h"
 #include "receive/panetext.h"
 #include "receive/readpane.h"
+#include "receive/trafficlog.h"
 #include "support/appformfixture.h"
 #include "support/pseudoterminal.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -159,4 +162,19 @@ TEST_F(RenderingWindow, TheDumpLayoutShowsRowsOfOffsetsValuesAndCharacters) {
         << form->Memo1->toPlainText().toStdString();
     form->RadioButton1->click();
     EXPECT_FALSE(form->Memo1->isFixedPitch());
+}
+
+TEST_F(RenderingWindow, TerminalLinesAreStampedAndLoggedAsShownOnceTheyEnd) {
+    form->TerminalColors1->trigger();
+    form->Timestamps1->trigger();
+    form->ButtonLogClick();
+    form->EditLogDir->setText(tmp.filePath("logs"));
+    receive("flash: 10%\rflash: 100%\x1b[K\r\n\x1b[32mok\x1b[0m\r\nuart:~$ ");
+    EXPECT_EQ(form->Memo1->toPlainText(),
+              "[14:05:00.000] flash: 100%\r\n[14:05:00.000] ok\r\n[14:05:00.000] uart:~$ ");
+    ASSERT_TRUE(form->waitLogWritten(QDeadlineTimer(10000)));
+    QFile log(trafficLogPath(tmp.filePath("logs"), QDate(2026, 3, 1), "incoming"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    // The unfinished prompt line is logged once it ends.
+    EXPECT_EQ(log.readAll(), "[14:05:00.000] flash: 100%\r\n[14:05:00.000] ok\r\n");
 }
