@@ -1,13 +1,14 @@
 #pragma once
 
 // What every window benchmark needs: a main window environment over a temporary folder with a
-// message service that only prints.
+// message service that only prints, and the process's memory figures.
 
 #include "base/appenvironment.h"
 #include "base/messageboxservice.h"
 #include "port/serialports.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -32,4 +33,17 @@ inline AppEnvironment benchEnvironment(const QTemporaryDir& tmp, MessageBoxServi
     env.terminate = [] {};
     env.portList = [] { return portBoxList({}); };
     return env;
+}
+
+// A figure from /proc/self/status in KiB, such as "VmHWM" or "VmRSS".
+inline long statusKiB(const char* key) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }

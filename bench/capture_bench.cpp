@@ -45,17 +45,6 @@ QString renderLine(QStringView text, View view) {
 
 constexpr qsizetype kTotal = qsizetype(64) << 20;
 
-long statusKiB(const char* key) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // What a serial line typically carries in each view: text lines for ASCII, arbitrary bytes for
 // the digit views.
 QByteArray captureData(bool text) {

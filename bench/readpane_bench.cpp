@@ -4,11 +4,11 @@
 // 64 MiB, the time to find (and to count) a string at 64 MiB, and the same tick on a stock
 // QPlainTextEdit holding 1 MiB for comparison. Prints one figure per line as "name value".
 
+#include "benchsupport.h"
 #include "receive/readpane.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -38,19 +38,6 @@ QString hexText(qsizetype chars, quint32& seed) {
     }
     text.truncate(chars);
     return text;
-}
-
-// A figure from /proc/self/status in KiB, such as "VmHWM" or "VmRSS".
-long statusKiB(const char* key) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 double medianMs(int runs, const std::function<void()>& tick) {

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTimer>
 
@@ -31,17 +30,6 @@
 namespace {
 
 constexpr qsizetype kTotal = qsizetype(16) << 20;
-
-long statusKiB(const char* key) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Lines as Zephyr, ESP-IDF and a shell print them.
 QByteArray colouredLog() {
@@ -119,6 +107,16 @@ double receive(ConnectedWindow& window, const QByteArray& data, qsizetype ahead,
     return seconds;
 }
 
+// Whether the window is connected, with Terminal Colours as asked.
+bool ready(ConnectedWindow& window, bool colour) {
+    if (!window.connected())
+        return false;
+    if (colour)
+        window.form->TerminalColors1->trigger();
+    QApplication::processEvents();
+    return true;
+}
+
 // The intake rate of a flood: the log four times over, as fast as the pseudo-terminal takes
 // it. Timed until all but the last display tick's worth is shown, which waits for the tick
 // however fast the window is.
@@ -126,12 +124,9 @@ int rate(bool colour) {
     const QByteArray log = colouredLog();
     const QByteArray data = log + log + log + log;
     ConnectedWindow window;
-    if (!window.connected())
+    if (!ready(window, colour))
         return 1;
     TAppForm& form = *window.form;
-    if (colour)
-        form.TerminalColors1->trigger();
-    QApplication::processEvents();
     const qsizetype timed = data.size() - (256 << 10);
     const double seconds = receive(window, data, 0, timed);
     const bool whole = form.Memo1->text().recordSize() == data.size();
@@ -145,12 +140,9 @@ int rate(bool colour) {
 int memory(bool colour) {
     const QByteArray data = colouredLog();
     ConnectedWindow window;
-    if (!window.connected())
+    if (!ready(window, colour))
         return 1;
     TAppForm& form = *window.form;
-    if (colour)
-        form.TerminalColors1->trigger();
-    QApplication::processEvents();
     const long before = statusKiB("VmRSS");
     receive(window, data, 1 << 20, data.size());
     const bool whole = form.Memo1->text().recordSize() == data.size();
