@@ -5,6 +5,9 @@
 #include "support/qtprinters.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +141,29 @@ TEST_F(ReadPaneEdits, ColouredTextIsDrawnInItsColoursAndTheRestInThePanes) {
     EXPECT_GT(redInk, 10);
     EXPECT_GT(blackInk, 10);
     EXPECT_EQ(image.pixelColor(int(4 + 2 * cell) + 20, 3), white);
+}
+
+TEST_F(ReadPaneEdits, TheFindCountFollowsARedrawnLastLine) {
+    pane.appendText(QStringLiteral("ok 1\r\nflash: ok ok"));
+    QTest::keyClick(&pane, Qt::Key_F, Qt::ControlModifier);
+    auto* find = pane.findChild<QLineEdit*>("findText");
+    ASSERT_NE(find, nullptr);
+    QTest::keyClicks(find, "ok");
+    pane.finishSearching();
+    const auto count = [&] { return pane.findChild<QLabel*>("findCount")->text(); };
+    EXPECT_TRUE(count().endsWith("of 3")) << count().toStdString();
+    // The progress line is drawn again without its matches, then with one more than before.
+    pane.editText([](PaneText& text) {
+        text.truncate(6);
+        text.appendText(QStringLiteral("flash: 55%"));
+        return qsizetype(6);
+    });
+    pane.finishSearching();
+    EXPECT_TRUE(count().endsWith("of 1")) << count().toStdString();
+    pane.editText([](PaneText& text) {
+        text.overwrite(6, QStringLiteral("ok ok ok ok"), -1, TextAttr{});
+        return qsizetype(6);
+    });
+    pane.finishSearching();
+    EXPECT_TRUE(count().endsWith("of 5")) << count().toStdString();
 }
