@@ -98,10 +98,13 @@ TEST_F(WatchedPseudoTerminal, PollsWhereTheWaitIsRefused) {
         poller.setPollingEnabled(true);
         poller.start();
         ASSERT_TRUE(polled.waitForCount(1));
+        // The wait is tried (and refused) only after the first report.
+        for (int i = 0; i < 200 && !poller.isPolling(); ++i)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(poller.isPolling());
         fake.set(TIOCM_CTS, true);
         ASSERT_TRUE(polled.waitForCount(2));
         EXPECT_EQ(ModemLine::Cts, polled.entries()[1].reading.lines);
-        EXPECT_TRUE(poller.isPolling());
 
         poller.setPollingEnabled(false);
         std::this_thread::sleep_for(50ms); // a reading under way ends
