@@ -19,3 +19,16 @@ DeviceError DeviceError::fromErrno(Kind kind, int err, const QString& what) {
         e.detail += QStringLiteral(": add your user to the dialout group");
     return e;
 }
+
+DeviceError DeviceError::notAvailable(const QString& detail) {
+    DeviceError e;
+    e.kind = NotAvailable;
+    e.detail = detail;
+    return e;
+}
+
+bool DeviceError::meansNotAvailable(int err) {
+    // 515: the kernel's ENOIOCTLCMD, normally turned into ENOTTY before it reaches a program.
+    constexpr int kEnoioctlcmd = 515;
+    return err == ENOTTY || err == EINVAL || err == EOPNOTSUPP || err == kEnoioctlcmd;
+}

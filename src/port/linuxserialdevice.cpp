@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -30,13 +31,54 @@
 
 namespace {
 
-// The kernel's "no such ioctl" code; normally turned into ENOTTY before it reaches us.
-constexpr int kEnoioctlcmd = 515;
-
 // A device without modem lines (a pseudo-terminal) refuses modem-line calls this way; the
 // call then has nothing to do, which is not a failure.
 bool noModemLines(int err) {
-    return err == ENOTTY || err == EINVAL || err == kEnoioctlcmd;
+    return DeviceError::meansNotAvailable(err);
+}
+
+unsigned fromTiocm(int bits) {
+    unsigned lines = 0;
+    lines |= (bits & TIOCM_DTR) ? ModemLine::Dtr : 0u;
+    lines |= (bits & TIOCM_RTS) ? ModemLine::Rts : 0u;
+    lines |= (bits & TIOCM_CTS) ? ModemLine::Cts : 0u;
+    lines |= (bits & TIOCM_DSR) ? ModemLine::Dsr : 0u;
+    lines |= (bits & TIOCM_CD) ? ModemLine::Dcd : 0u;
+    lines |= (bits & TIOCM_RI) ? ModemLine::Ri : 0u;
+    return lines;
+}
+
+int toTiocmOutputs(unsigned lines) {
+    return ((lines & ModemLine::Dtr) ? TIOCM_DTR : 0) | ((lines & ModemLine::Rts) ? TIOCM_RTS : 0);
+}
+
+DeviceError lineError(int err, const QString& what) {
+    return DeviceError::fromErrno(DeviceError::meansNotAvailable(err) ? DeviceError::NotAvailable
+                                                                      : DeviceError::Io,
+                                  err, what);
+}
+
+DeviceError notOpen(const QString& what) {
+    return DeviceError::fromErrno(DeviceError::Io, EBADF, what);
+}
+
+// The driver's counts, or none when it keeps none.
+std::optional<LineCounters> driverCounters(int fd) {
+    serial_icounter_struct c{};
+    if (ioctl(fd, TIOCGICOUNT, &c) != 0)
+        return std::nullopt;
+    LineCounters out;
+    out.frame = std::uint32_t(c.frame);
+    out.parity = std::uint32_t(c.parity);
+    out.overrun = std::uint32_t(c.overrun);
+    out.bufferOverrun = std::uint32_t(c.buf_overrun);
+    out.breaks = std::uint32_t(c.brk);
+    return out;
+}
+
+// Counts since `base`; a driver that started again from zero counts from there.
+std::uint32_t since(std::uint32_t now, std::uint32_t base) {
+    return now >= base ? now - base : now;
 }
 
 // Names the processes holding the line at the end of the error's details.
@@ -235,6 +277,11 @@ DeviceError LinuxSerialDevice::open() {
     m_pseudoTerminal = isPseudoTerminal(fd);
     m_settings = LineSettings();
     m_dropWithoutDsr = false;
+    m_counterBase = driverCounters(fd).value_or(LineCounters());
+    {
+        const std::lock_guard lock(m_waitMutex);
+        m_waitFd = fd;
+    }
     return {};
 }
 
@@ -428,6 +475,12 @@ qint64 LinuxSerialDevice::write(const char* data, qint64 size, DeviceError* erro
 void LinuxSerialDevice::close() {
     if (m_fd < 0)
         return;
+    // A wait for the lines must not hold the descriptor (or this close) up.
+    {
+        const std::lock_guard lock(m_waitMutex);
+        m_waitFd = -1;
+    }
+    m_lineWait.interrupt();
     drainOutput();
     // Drop what still has not gone out: a line held off by flow control would otherwise keep
     // the final close() waiting for the driver's closing time (30 s on most serial drivers).
@@ -495,4 +548,92 @@ void LinuxSerialDevice::restoreRs485() {
         rs.flags = m_originalRs485Flags;
         ioctl(m_fd, TIOCSRS485, &rs);
     }
+}
+
+DeviceError LinuxSerialDevice::lines(unsigned* state) {
+    *state = 0;
+    const QString what = QStringLiteral("Cannot read the control lines of ") + m_path;
+    if (m_fd < 0)
+        return notOpen(what);
+    int bits = 0;
+    if (ioctl(m_fd, TIOCMGET, &bits) != 0)
+        return lineError(errno, what);
+    *state = fromTiocm(bits);
+    return {};
+}
+
+DeviceError LinuxSerialDevice::setLines(unsigned mask, unsigned state) {
+    const QString what = QStringLiteral("Cannot set DTR/RTS on ") + m_path;
+    if (m_fd < 0)
+        return notOpen(what);
+    const int up = toTiocmOutputs(mask & state);
+    const int down = toTiocmOutputs(mask & ~state);
+    if (up != 0) {
+        if (const int err = setModemLines(m_fd, TIOCMBIS, up))
+            return lineError(err, what);
+    }
+    if (down != 0) {
+        if (const int err = setModemLines(m_fd, TIOCMBIC, down))
+            return lineError(err, what);
+    }
+    return {};
+}
+
+DeviceError LinuxSerialDevice::setBreak(bool on) {
+    const QString what = QStringLiteral("Cannot send BREAK on ") + m_path;
+    if (m_fd < 0)
+        return notOpen(what);
+    // The kernel takes a BREAK on a pseudo-terminal and drops it. Such a terminal is known by
+    // having no modem lines either.
+    int bits = 0;
+    if (m_pseudoTerminal && ioctl(m_fd, TIOCMGET, &bits) != 0)
+        return DeviceError::notAvailable(what + QStringLiteral(": a pseudo-terminal has no BREAK"));
+    if (ioctl(m_fd, on ? TIOCSBRK : TIOCCBRK) != 0)
+        return lineError(errno, what);
+    return {};
+}
+
+DeviceError LinuxSerialDevice::counters(LineCounters* out) {
+    *out = {};
+    const QString what = QStringLiteral("Cannot read the error counts of ") + m_path;
+    if (m_fd < 0)
+        return notOpen(what);
+    const std::optional<LineCounters> now = driverCounters(m_fd);
+    if (!now)
+        return lineError(errno, what);
+    out->frame = since(now->frame, m_counterBase.frame);
+    out->parity = since(now->parity, m_counterBase.parity);
+    out->overrun = since(now->overrun, m_counterBase.overrun);
+    out->bufferOverrun = since(now->bufferOverrun, m_counterBase.bufferOverrun);
+    out->breaks = since(now->breaks, m_counterBase.breaks);
+    return {};
+}
+
+DeviceError LinuxSerialDevice::waitLineChange(unsigned known) {
+    const QString what = QStringLiteral("Cannot wait for the control lines of ") + m_path;
+    int fd;
+    {
+        const std::lock_guard lock(m_waitMutex);
+        fd = m_waitFd;
+    }
+    if (fd < 0)
+        return notOpen(what);
+    const int err = m_lineWait.run([fd, known] {
+        // TIOCMIWAIT waits for a change after it begins: one since the caller read the lines
+        // is caught here instead of waiting for the next.
+        int bits = 0;
+        if (ioctl(fd, TIOCMGET, &bits) != 0)
+            return -1;
+        if ((fromTiocm(bits) & ModemLine::Inputs) != (known & ModemLine::Inputs))
+            return 0;
+        const unsigned long inputs = TIOCM_CTS | TIOCM_DSR | TIOCM_CD | TIOCM_RI;
+        return ioctl(fd, TIOCMIWAIT, inputs);
+    });
+    if (err == 0 || err == EINTR)
+        return {};
+    return lineError(err, what);
+}
+
+void LinuxSerialDevice::interruptLineWait() {
+    m_lineWait.interrupt();
 }

@@ -10,12 +10,18 @@
 // them, it never writes one), and every wait for output to leave the line is bounded.
 // read() may run on another thread (the port reader's) than the other calls, which come from
 // one thread; open() and close() only while nothing reads.
+// Control lines through TIOCMGET/TIOCMBIS/TIOCMBIC, TIOCSBRK/TIOCCBRK and TIOCGICOUNT (counted
+// from open()); waitLineChange() blocks in TIOCMIWAIT, which interruptLineWait() and close()
+// break off with a signal to the waiting thread (see SignalledWait). The line calls may run on
+// a watcher's thread beside the others.
 
 #include "port/portsystempaths.h"
 #include "port/serialdevice.h"
+#include "port/signalledwait.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <termios.h>
 
 class LinuxSerialDevice : public SerialDevice {
@@ -33,6 +39,13 @@ public:
     void close() override;
     bool isOpen() const override { return m_fd >= 0; }
     int readDescriptor() const override { return m_fd; }
+
+    DeviceError lines(unsigned* state) override;
+    DeviceError setLines(unsigned mask, unsigned state) override;
+    DeviceError setBreak(bool on) override;
+    DeviceError counters(LineCounters* out) override;
+    DeviceError waitLineChange(unsigned known) override;
+    void interruptLineWait() override;
 
     const QString& path() const { return m_path; }
     int fd() const { return m_fd; }
@@ -58,6 +71,14 @@ private:
     bool m_rs485Enabled = false;
     std::uint32_t m_originalRs485Flags = 0;
     bool m_toggleRtsByHand = false;
+
+    // The descriptor as a wait on another thread may use it: cleared (under the mutex) before
+    // close() breaks off the wait and only then closes the descriptor.
+    std::mutex m_waitMutex;
+    int m_waitFd = -1;
+    SignalledWait m_lineWait;
+    // The driver counts from its own start; what it had counted at open() is taken off.
+    LineCounters m_counterBase;
 
     bool dsrIsOn() const;
     void drainOutput() const;

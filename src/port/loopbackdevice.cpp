@@ -28,6 +28,8 @@ DeviceError LoopbackDevice::open() {
         return DeviceError::fromErrno(DeviceError::Io, errno,
                                       QStringLiteral("Cannot open loop://"));
     m_open = true;
+    const std::lock_guard lock(m_lineMutex);
+    m_outputs = 0;
     return {};
 }
 
@@ -82,6 +84,7 @@ qint64 LoopbackDevice::write(const char* data, qint64 size, DeviceError* error) 
 }
 
 void LoopbackDevice::close() {
+    interruptLineWait();
     m_open = false;
     if (m_signal >= 0) {
         ::close(m_signal);
@@ -90,4 +93,68 @@ void LoopbackDevice::close() {
     // Like a real line: what was not read before the close is gone.
     const std::lock_guard lock(m_mutex);
     m_pending.clear();
+}
+
+unsigned LoopbackDevice::linesLocked() const {
+    unsigned lines = m_outputs;
+    if (m_outputs & ModemLine::Dtr)
+        lines |= ModemLine::Dsr;
+    if (m_outputs & ModemLine::Rts)
+        lines |= ModemLine::Cts;
+    return lines;
+}
+
+DeviceError LoopbackDevice::lines(unsigned* state) {
+    *state = 0;
+    if (!m_open)
+        return notOpen("Cannot read the control lines of");
+    const std::lock_guard lock(m_lineMutex);
+    *state = linesLocked();
+    return {};
+}
+
+DeviceError LoopbackDevice::setLines(unsigned mask, unsigned state) {
+    if (!m_open)
+        return notOpen("Cannot set DTR/RTS on");
+    mask &= ModemLine::Outputs;
+    const std::lock_guard lock(m_lineMutex);
+    m_outputs = (m_outputs & ~mask) | (state & mask);
+    m_lineChanged.notify_all();
+    return {};
+}
+
+DeviceError LoopbackDevice::setBreak(bool) {
+    if (!m_open)
+        return notOpen("Cannot send BREAK on");
+    return {};
+}
+
+DeviceError LoopbackDevice::counters(LineCounters* out) {
+    *out = {};
+    if (!m_open)
+        return notOpen("Cannot read the error counts of");
+    return {};
+}
+
+DeviceError LoopbackDevice::waitLineChange(unsigned known) {
+    if (!m_open)
+        return notOpen("Cannot wait for the control lines of");
+    std::unique_lock lock(m_lineMutex);
+    ++m_waiters;
+    m_lineChanged.wait(lock, [&] {
+        return m_interruptPending ||
+               (linesLocked() & ModemLine::Inputs) != (known & ModemLine::Inputs);
+    });
+    m_interruptPending = false;
+    --m_waiters;
+    m_lineChanged.notify_all();
+    return {};
+}
+
+void LoopbackDevice::interruptLineWait() {
+    std::unique_lock lock(m_lineMutex);
+    m_interruptPending = true;
+    m_lineChanged.notify_all();
+    // Done once the wait has taken the interrupt, or when none was there to take it.
+    m_lineChanged.wait(lock, [&] { return m_waiters == 0 || !m_interruptPending; });
 }

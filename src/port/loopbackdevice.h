@@ -4,11 +4,14 @@
 // program can be tried without hardware. Any settings are accepted. Its read descriptor (an
 // eventfd) is readable exactly while something waits to be read. read() and write() may run
 // on two threads at once (the port reader's and the window's).
+// Control lines as a loop-back plug wires them: DTR comes back as DSR and RTS as CTS; DCD and
+// RI stay low; BREAK is taken, no errors are counted. DTR and RTS start low at open().
 
 #include "port/serialdevice.h"
 
 #include <QByteArray>
 
+#include <condition_variable>
 #include <mutex>
 
 class LoopbackDevice : public SerialDevice {
@@ -20,6 +23,12 @@ public:
     void close() override;
     bool isOpen() const override { return m_open; }
     int readDescriptor() const override { return m_open ? m_signal : -1; }
+    DeviceError lines(unsigned* state) override;
+    DeviceError setLines(unsigned mask, unsigned state) override;
+    DeviceError setBreak(bool on) override;
+    DeviceError counters(LineCounters* out) override;
+    DeviceError waitLineChange(unsigned known) override;
+    void interruptLineWait() override;
     ~LoopbackDevice() override;
 
 private:
@@ -29,4 +38,12 @@ private:
     int m_signal = -1;
     std::mutex m_mutex; // guards m_pending and, with it, the state of m_signal
     QByteArray m_pending;
+
+    std::mutex m_lineMutex; // guards the members below
+    std::condition_variable m_lineChanged;
+    unsigned m_outputs = 0;
+    bool m_interruptPending = false;
+    int m_waiters = 0;
+
+    unsigned linesLocked() const;
 };
