@@ -65,6 +65,7 @@ TAppForm::~TAppForm() = default;
 void TAppForm::connectHandlers() {
     connectPortHandlers();
     connectReceiveHandlers();
+    connectLineHandlers();
     connectTransmitHandlers();
     connectAppearanceHandlers();
     connectServiceHandlers();
@@ -134,6 +135,7 @@ void TAppForm::FormCreate() {
     if (m_settings->ReadString(kSection, "Timestamps", QString()) == QLatin1String("ON"))
         Timestamps1->setChecked(true);
     applyStoredRenderingSettings();
+    applyStoredLineBarSettings();
 
     // A stored appearance value that does not convert ends start-up here; the window still shows.
     if (!FontHatirla())

@@ -12,6 +12,7 @@
 // Between the two, tests can watch the controls to see the order of start-up.
 
 #include "app/colorvalues.h"
+#include "app/linesequence.h"
 #include "app/settingsstore.h"
 #include "app/statustext.h"
 #include "base/appenvironment.h"
@@ -32,6 +33,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +47,8 @@ class QComboBox;
 class QFileDialog;
 class QFontDialog;
 class QLabel;
+class LineBar;
+class LineSequenceRunner;
 class QLineEdit;
 class QMenu;
 class PaneTextJob;
@@ -99,6 +103,11 @@ public:
     // succeeded.
     bool ComSetup();
     void ComKapa();
+    // Turns port paths into devices from the next connect on; tests stand in devices of their
+    // own.
+    void setDeviceFactory(PortSession::DeviceFactory factory) {
+        m_port.setDeviceFactory(std::move(factory));
+    }
 
     // Received text not yet shown; kept across disconnects until a display tick shows it.
     QString PendingReceived;
@@ -203,6 +212,14 @@ public:
     QComboBox* ComboBoxSendFormat = nullptr;
     QSplitter* Splitter1 = nullptr;
 
+    // Control lines under the top bar (View > Control Lines, key ShowLines), and the runner
+    // of its timed Pulse, Reset board and Break.
+    LineBar* PanelLines = nullptr;
+    LineSequenceRunner* LineRunner = nullptr;
+    // Beside Bytes Read: the line's error counts since the connect, shown only when one is not
+    // zero.
+    StatusText* StatusBarLineErrors = nullptr;
+
     // Read-type bar and read pane.
     QWidget* Panel3 = nullptr;
     QToolButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr,
@@ -221,8 +238,10 @@ public:
     QStatusBar* StatusBar1 = nullptr;
 
     // Main menu.
-    QMenu *File1 = nullptr, *Edit1 = nullptr, *Options1 = nullptr, *ools1 = nullptr,
-          *Help1 = nullptr;
+    QMenu *File1 = nullptr, *Edit1 = nullptr, *View1 = nullptr, *Options1 = nullptr,
+          *ools1 = nullptr, *Help1 = nullptr;
+    // Ticked: the control-line bar is shown (key ShowLines).
+    QAction* ControlLines1 = nullptr;
     QAction *Clear1 = nullptr, *Save1 = nullptr, *N2 = nullptr, *Exit1 = nullptr;
     // Writes exactly the bytes received since the last Clear, whatever the pane shows.
     QAction* SaveRaw1 = nullptr;
@@ -390,6 +409,23 @@ private:
     void connectPortHandlers();
     void watchPorts();
     void connectReceiveHandlers();
+    // The control-line bar: its wiring, its stored state, and what a connect, a reopen and a
+    // disconnect do to it.
+    void connectLineHandlers();
+    void applyStoredLineBarSettings();
+    void ControlLines1Click();
+    void linesConnected();
+    void linesDisconnected();
+    void showLineReading(const LineReading& reading, int generation);
+    // Reads the lines now (after a change of ours; the watcher tells only of inputs).
+    void readLinesNow();
+    void setOutputLine(unsigned line, bool on);
+    void runLineSequence(QList<LineStep> steps);
+    void applyLineStep(const LineStep& step);
+    // A duration key of settings.ini in milliseconds; `fallback` when absent or not sensible.
+    int lineMs(const char* key, int fallback) const;
+    // Shows the error counts beside Bytes Read (at the display tick).
+    void showLineCounters();
     // Ticks the rendering options (colours, encoding, dump layout, raw log) as stored.
     void applyStoredRenderingSettings();
     void connectTransmitHandlers();
@@ -444,6 +480,9 @@ private:
     std::unique_ptr<LocaleFormats> m_formats;
     PortSession m_port;
     QString m_connectedPortText; // what the status bar names while connected
+    // Counts the connects, so a line report posted for an earlier connection is dropped.
+    // Read on the watcher's thread.
+    std::atomic<int> m_lineGeneration{0};
     // The counters as the status bar shows them; the display tick stops once they are shown.
     quint64 m_shownRead = ~quint64(0);
     quint64 m_shownSent = ~quint64(0);

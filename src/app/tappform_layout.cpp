@@ -3,6 +3,7 @@
 
 #include "app/flowlayout.h"
 #include "app/icons.h"
+#include "app/linebar.h"
 #include "app/portbox.h"
 #include "app/singlelinevalidator.h"
 #include "app/statustext.h"
@@ -179,6 +180,8 @@ void TAppForm::buildLayout() {
     top->addWidget(settings, 1);
     top->addWidget(ButtonConnect, 0, Qt::AlignTop);
     column->addWidget(Panel1);
+    PanelLines = named(new LineBar(central), "PanelLines");
+    column->addWidget(PanelLines);
 
     // Send area above the splitter; read-type bar and read pane below it.
     Splitter1 = named(new QSplitter(Qt::Vertical, central), "Splitter1");
@@ -343,7 +346,7 @@ void TAppForm::buildLayout() {
 void TAppForm::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    // Each title's first letter is its access key (Alt+F, Alt+E, Alt+O, Alt+T, Alt+H).
+    // Each title's first letter is its access key (Alt+F, Alt+E, Alt+V, Alt+O, Alt+T, Alt+H).
 
     File1 = named(bar->addMenu(QStringLiteral("&File")), "File1");
     Clear1 = item(File1, "Clear1", QStringLiteral("Clear"), "Item6");
@@ -358,6 +361,11 @@ void TAppForm::buildMenus() {
     Find1 = item(Edit1, "Find1", QStringLiteral("Find..."));
     Find1->setShortcut(QKeySequence::Find);
     connect(Find1, &QAction::triggered, this, [this] { Memo1->showFindBar(); });
+
+    View1 = named(bar->addMenu(QStringLiteral("&View")), "View1");
+    ControlLines1 = item(View1, "ControlLines1", QStringLiteral("Control Lines"));
+    ControlLines1->setCheckable(true);
+    ControlLines1->setChecked(true);
 
     Options1 = named(bar->addMenu(QStringLiteral("&Options")), "Options1");
     ChangeBackgroundColor1 = item(Options1, "ChangeBackgroundColor1",

@@ -2,6 +2,7 @@
 // states, the Advanced line options and auto-detection.
 
 #include "app/icons.h"
+#include "app/linesequencerunner.h"
 #include "app/statustext.h"
 #include "app/tappform.h"
 #include "base/messageboxservice.h"
@@ -124,6 +125,7 @@ void TAppForm::ComKapa() {
         reader->stop();
         takeReceived(reader->take(std::numeric_limits<qint64>::max()), *reader);
     }
+    LineRunner->finish(); // a Pulse or Break running ends before the port closes
     m_port.close();
     BaglantiBitti();
 }
@@ -139,12 +141,14 @@ void TAppForm::BaglantiBasladi(const QString& comPortText) {
     m_shownRead = m_shownSent = ~quint64(0); // the first tick shows the counters
     wakeDisplay();
     watchPortDescriptor();
+    linesConnected();
 }
 
 void TAppForm::BaglantiBitti() {
     flushReceived();
     PortConnected = false;
     DeviceGone = false;
+    linesDisconnected();
     TimerDisplay->stop();
     TimerReconnect->stop();
     watchPortDescriptor();
@@ -179,7 +183,9 @@ void TAppForm::portWentAway() {
         return;
     DeviceGone = true;
     stopWatchingPort();
+    LineRunner->finish(); // what is left goes nowhere, but the bar is free again
     m_port.release();
+    ++m_lineGeneration; // what the old device's watcher still posted is stale
     if (!m_port.canReopen()) {
         // Its name may already belong to another terminal: nothing to wait for.
         showConnectedStatus(QStringLiteral(" (device gone)"));
@@ -199,6 +205,7 @@ void TAppForm::TimerReconnectTimer() {
     DeviceGone = false;
     TimerReconnect->stop();
     watchPortDescriptor();
+    readLinesNow(); // the device came back with its lines as the driver set them
     showConnectedStatus(" (device back at " +
                         m_env.clock().time().toString(QStringLiteral("HH:mm:ss")) + ")");
 }

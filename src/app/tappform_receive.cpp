@@ -128,6 +128,7 @@ void TAppForm::TimerDisplayTimer() {
         return;
     }
     statusPanel(1)->setText("Bytes Read: " + QString::number(BytesReadCount));
+    showLineCounters();
     statusPanel(2)->setText("Bytes Sent: " + QString::number(BytesSentCount));
     m_shownRead = BytesReadCount;
     m_shownSent = BytesSentCount;

@@ -46,7 +46,8 @@ DeviceError PortSession::open(const QString& portText) {
 }
 
 void PortSession::release() {
-    m_reader.reset(); // stops and joins its thread before the device is touched
+    m_watcher.reset(); // stops and joins its thread before the device is touched
+    m_reader.reset();  // likewise
     if (m_device) {
         m_device->close();
         m_device.reset();
@@ -62,7 +63,18 @@ DeviceError PortSession::startReading(PortReader::Options options) {
     if (const DeviceError error = reader->start())
         return error;
     m_reader = std::move(reader);
+    if (m_lineReport) {
+        m_watcher = std::make_unique<LineWatcher>(*m_device, m_lineReport);
+        m_watcher->setPollingEnabled(m_linePolling);
+        m_watcher->start();
+    }
     return {};
+}
+
+void PortSession::setLinePolling(bool enabled) {
+    m_linePolling = enabled;
+    if (m_watcher)
+        m_watcher->setPollingEnabled(enabled);
 }
 
 DeviceError PortSession::reopen() {

@@ -7,6 +7,8 @@
 // session stops it before it lets go of the device (release(), close(), reopen(), its end),
 // so the reader never outlives the device it reads. What the reader still held is gone with it:
 // the window takes it before it lets go.
+// Reading also starts a LineWatcher on the device when a line report has been set; it too
+// stops before the device is let go of. The report runs on the watcher's thread.
 // It remembers what it opened by the device's identity (its /dev/serial/by-id name when it has
 // one, else its path), so that after the device went away the same device can be opened again
 // with the same settings, even when it comes back under another /dev name. A pseudo-terminal
@@ -15,6 +17,7 @@
 // again through the link only while it leads to the same device (see PortLink).
 
 #include "port/deviceerror.h"
+#include "port/linewatcher.h"
 #include "port/modestring.h"
 #include "port/portlink.h"
 #include "port/portreader.h"
@@ -44,6 +47,14 @@ public:
     // Starts reading the open device on a reader thread (see PortReader); nothing when it
     // reads already. Fails when no device is open or the reader cannot start.
     DeviceError startReading(PortReader::Options options = {});
+    // Where the control lines of each device read from now on are reported (on the watcher's
+    // thread); unset: the lines are not watched.
+    void setLineReport(LineWatcher::Report report) { m_lineReport = std::move(report); }
+    // Whether the watcher may read the lines by time where the driver cannot wait; kept for
+    // each device read from now on.
+    void setLinePolling(bool enabled);
+    // Turns paths into devices from now on; tests stand in devices of their own.
+    void setDeviceFactory(DeviceFactory factory) { m_factory = std::move(factory); }
     // The reader of the open device, or null when it is not being read.
     PortReader* reader() const { return m_reader.get(); }
     // Opens the device of the same identity again and applies the settings of the last
@@ -64,7 +75,10 @@ private:
     DeviceFactory m_factory;
     QString m_byIdFolder;
     std::unique_ptr<SerialDevice> m_device;
-    std::unique_ptr<PortReader> m_reader; // declared after m_device: it ends first
+    std::unique_ptr<PortReader> m_reader;   // declared after m_device: it ends first
+    std::unique_ptr<LineWatcher> m_watcher; // likewise
+    LineWatcher::Report m_lineReport;
+    bool m_linePolling = false;
     QString m_lastMode;
     QString m_identity;
     std::optional<PortLink> m_link; // when m_identity is a link of the port's own

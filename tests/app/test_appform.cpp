@@ -365,6 +365,7 @@ TEST_F(MainWindow, Menus) {
         "File1 > Exit1 Exit icon",
         "Edit1 > Copy1 Copy to Clipboard icon",
         "Edit1 > Find1 Find... Ctrl+F",
+        "View1 > ControlLines1 Control Lines [x]",
         "Options1 > ChangeBackgroundColor1 Change Background Color... icon",
         "Options1 > ChangeFont1 Change Font... icon",
         "Options1 > Timestamps1 Timestamps",
@@ -422,7 +423,7 @@ TEST_F(MainWindow, Menus) {
     for (const QAction* a : f.menuBar()->actions())
         menuTitles << a->text();
     // The same words, each with its first letter as the access key (Alt+F, Alt+E, ...).
-    EXPECT_EQ(menuTitles, QStringList({"&File", "&Edit", "&Options", "&Tools", "&Help"}));
+    EXPECT_EQ(menuTitles, QStringList({"&File", "&Edit", "&View", "&Options", "&Tools", "&Help"}));
     for (const QString& title : menuTitles)
         EXPECT_EQ(QKeySequence::mnemonic(title),
                   QKeySequence(Qt::ALT | Qt::Key(title.at(1).toUpper().unicode())));
