@@ -3,6 +3,7 @@
 #include "port/controllines.h"
 
 #include <QActionGroup>
+#include <QColor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -200,8 +201,14 @@ void LineBar::paintIndicators() {
     const QString lit =
         QStringLiteral("QLabel { background: #1a7f37; color: white; border: 1px solid #116329; "
                        "border-radius: 3px; padding: 2px 4px; }");
-    const QString dark = QStringLiteral(
-        "QLabel { border: 1px solid palette(mid); border-radius: 3px; padding: 2px 4px; }");
+    // The outline lies halfway between the window and its text: plain on either palette.
+    const QColor back = palette().color(QPalette::Window),
+                 fore = palette().color(QPalette::WindowText);
+    const QColor edge((back.red() + fore.red()) / 2, (back.green() + fore.green()) / 2,
+                      (back.blue() + fore.blue()) / 2);
+    const QString dark =
+        QStringLiteral("QLabel { border: 1px solid %1; border-radius: 3px; padding: 2px 4px; }")
+            .arg(edge.name());
     for (const auto& [label, bit] : indicators) {
         const bool on = m_connected && m_linesReason.isEmpty() && (m_lines & bit);
         label->setProperty("lit", on);

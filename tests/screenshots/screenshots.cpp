@@ -3,14 +3,17 @@
 // (send-later.png), saved into the folder given. Into any folder but the README's, one picture
 // of each other window follows, for looking at them: font.png, language.png, about.png,
 // feedback.png, update.png, change-period.png, read-pane.png (line noise drawn as boxes, and
-// the "New data below" mark) and message.png (a connection error with its details shown). Runs the
-// program's own windows over a temporary settings folder with a fixed clock, so the pictures come
-// out the same each time and nothing of the user's is touched.
+// the "New data below" mark), lines-pty.png and lines-loop.png (the control-line bar on a
+// pseudo-terminal, which has no lines, and on loop:// with DTR on) and message.png (a connection
+// error with its details shown). Runs the program's own windows over a temporary settings folder
+// with a fixed clock, so the pictures come out the same each time and nothing of the user's is
+// touched.
 //
 // usage: brevane_screenshots FOLDER [--dark]
 //   --dark: a dark desktop palette, for looking at the windows under one.
 
 #include "app/icons.h"
+#include "app/linebar.h"
 #include "app/panetextjob.h"
 #include "app/qtmessageboxservice.h"
 #include "app/startupvalues.h"
@@ -34,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
@@ -43,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstring>
@@ -215,6 +220,21 @@ bool saveOtherWindows(TAppForm& form, PrintedMessages& messages, const QDir& out
     ok = save(form, out.filePath(QStringLiteral("log-note.png"))) && ok;
     form.ButtonLogClick();
     QFile::remove(notAFolder);
+
+    // The control-line bar on the pseudo-terminal (no lines: every control not available), then
+    // on the loop-back port with DTR on and RTS off (DSR lit, CTS dark).
+    pumpFor(200);
+    ok = save(form, out.filePath(QStringLiteral("lines-pty.png"))) && ok;
+    form.ComKapa();
+    form.ComboBox1->setEditText(QStringLiteral("loop://"));
+    form.ButtonConnect->click();
+    form.PanelLines->ButtonDtr->click();
+    QElapsedTimer lit;
+    lit.start();
+    while (!form.PanelLines->LineDsr->property("lit").toBool() && lit.elapsed() < 5000)
+        pumpFor(20);
+    pumpFor(200);
+    ok = save(form, out.filePath(QStringLiteral("lines-loop.png"))) && ok;
 
     // A port that is not there gives the usual error, with the system's reason as details.
     QtMessageBoxService boxes;
