@@ -300,6 +300,20 @@ DeviceError LinuxSerialDevice::configure(const LineSettings& s) {
         return badSettings(
             QStringLiteral("These stop bits are not possible with %1 data bits").arg(s.dataBits));
 
+    // DTR and RTS set to off go low before anything else changes: the kernel raised both at
+    // open, and a board whose reset or boot pin hangs on them must not be held there longer.
+    int low = 0;
+    if (s.dtr == LineSettings::Dtr::Off)
+        low |= TIOCM_DTR;
+    if (s.rts == LineSettings::Rts::Off)
+        low |= TIOCM_RTS;
+    if (low != 0) {
+        const int err = setModemLines(m_fd, TIOCMBIC, low);
+        if (err != 0 && !noModemLines(err))
+            return DeviceError::fromErrno(DeviceError::Io, err,
+                                          QStringLiteral("Cannot drop DTR/RTS on ") + m_path);
+    }
+
     const QString where = QStringLiteral("Cannot set up ") + m_path;
     termios t{};
     if (tcgetattr(m_fd, &t) != 0)
@@ -352,7 +366,7 @@ DeviceError LinuxSerialDevice::configure(const LineSettings& s) {
     restoreRs485();
     m_toggleRtsByHand = false;
 
-    // Lines whose group is off stay as the driver set them on open.
+    // Lines set to on (or handshake) go up; those set to off went down above.
     int lines = 0;
     if (s.dtr != LineSettings::Dtr::Off) // Linux has no DTR input handshake: hs just raises it
         lines |= TIOCM_DTR;

@@ -233,3 +233,28 @@ TEST(LoopbackLines, WaitEndsOnAnInputChangeAndOnInterrupt) {
 }
 
 } // namespace
+
+// The kernel raises DTR and RTS when the port opens; set to off they go low when the port is
+// configured, and set to on (or handshake) they go up.
+TEST_F(LinesThroughPseudoTerminal, ConfigureLowersTheLinesSetToOffFirst) {
+    struct Case {
+        LineSettings::Dtr dtr;
+        LineSettings::Rts rts;
+        int expected;
+    };
+    const Case cases[] = {
+        {LineSettings::Dtr::Off, LineSettings::Rts::Off, 0},
+        {LineSettings::Dtr::On, LineSettings::Rts::Off, TIOCM_DTR},
+        {LineSettings::Dtr::Off, LineSettings::Rts::On, TIOCM_RTS},
+        {LineSettings::Dtr::Handshake, LineSettings::Rts::On, TIOCM_DTR | TIOCM_RTS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.dtr) << " " << int(c.rts));
+        fake.set(TIOCM_DTR | TIOCM_RTS, true); // as the kernel leaves them at open
+        LineSettings settings;
+        settings.dtr = c.dtr;
+        settings.rts = c.rts;
+        EXPECT_FALSE(device.configure(settings));
+        EXPECT_EQ(c.expected, fake.bits() & (TIOCM_DTR | TIOCM_RTS));
+    }
+}
