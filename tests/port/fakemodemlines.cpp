@@ -1,5 +1,8 @@
 #include "fakemodemlines.h"
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -222,4 +225,10 @@ int FakeModemLines::readCount() const {
 int FakeModemLines::blockedWaits() const {
     const std::lock_guard lock(m_state->mutex);
     return int(m_state->waiters.size());
+}
+
+bool FakeModemLines::waitUntilBlocked() const {
+    for (int i = 0; i < 200 && blockedWaits() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return blockedWaits() > 0;
 }

@@ -43,6 +43,8 @@ public:
     std::vector<Event> breaks() const;
     int readCount() const;    // TIOCMGET calls so far
     int blockedWaits() const; // threads in TIOCMIWAIT now
+    // Waits until another thread sits in a line wait; false after a second.
+    bool waitUntilBlocked() const;
 
 private:
     std::shared_ptr<State> m_state;

@@ -20,13 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits until another thread sits in a line wait of `lines`; false after a second.
-bool waitUntilBlocked(const FakeModemLines& lines) {
-    for (int i = 0; i < 200 && lines.blockedWaits() == 0; ++i)
-        std::this_thread::sleep_for(5ms);
-    return lines.blockedWaits() > 0;
-}
-
 class LinesThroughPseudoTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -130,14 +123,14 @@ TEST_F(LinesThroughPseudoTerminal, WaitEndsOnAChangeAndOnInterrupt) {
 
     auto changed =
         std::async(std::launch::async, [&] { return device.waitLineChange(ModemLine::Dsr); });
-    ASSERT_TRUE(waitUntilBlocked(fake));
+    ASSERT_TRUE(fake.waitUntilBlocked());
     fake.set(TIOCM_CD, true);
     ASSERT_EQ(std::future_status::ready, changed.wait_for(1s));
     EXPECT_FALSE(changed.get());
 
     const unsigned now = ModemLine::Dsr | ModemLine::Dcd;
     auto interrupted = std::async(std::launch::async, [&] { return device.waitLineChange(now); });
-    ASSERT_TRUE(waitUntilBlocked(fake));
+    ASSERT_TRUE(fake.waitUntilBlocked());
     device.interruptLineWait();
     ASSERT_EQ(std::future_status::ready, interrupted.wait_for(1s));
     EXPECT_FALSE(interrupted.get());
@@ -145,7 +138,7 @@ TEST_F(LinesThroughPseudoTerminal, WaitEndsOnAChangeAndOnInterrupt) {
 
 TEST_F(LinesThroughPseudoTerminal, CloseIsNotHeldUpByAWait) {
     auto waiting = std::async(std::launch::async, [&] { return device.waitLineChange(0); });
-    ASSERT_TRUE(waitUntilBlocked(fake));
+    ASSERT_TRUE(fake.waitUntilBlocked());
     const auto start = std::chrono::steady_clock::now();
     device.close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);

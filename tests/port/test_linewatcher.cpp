@@ -21,12 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitUntilBlocked(const FakeModemLines& lines) {
-    for (int i = 0; i < 200 && lines.blockedWaits() == 0; ++i)
-        std::this_thread::sleep_for(5ms);
-    return lines.blockedWaits() > 0;
-}
-
 class WatchedPseudoTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,7 +52,7 @@ TEST_F(WatchedPseudoTerminal, ReportsEachFlippedInput) {
     for (const auto& [bits, line] : cases) {
         for (const bool high : {true, false}) {
             SCOPED_TRACE(testing::Message() << "line " << line << (high ? " up" : " down"));
-            ASSERT_TRUE(waitUntilBlocked(fake));
+            ASSERT_TRUE(fake.waitUntilBlocked());
             const auto flipped = LineRecorder::Clock::now();
             fake.set(bits, high);
             ASSERT_TRUE(recorder.waitForCount(++expected));
@@ -74,7 +68,7 @@ TEST_F(WatchedPseudoTerminal, ReportsEachFlippedInput) {
 TEST_F(WatchedPseudoTerminal, StillLinesCauseNoReadsAndStopIsPrompt) {
     watcher.start();
     ASSERT_TRUE(recorder.waitForCount(1));
-    ASSERT_TRUE(waitUntilBlocked(fake));
+    ASSERT_TRUE(fake.waitUntilBlocked());
     const int reads = fake.readCount();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(reads, fake.readCount());
