@@ -23,11 +23,11 @@
 namespace {
 
 QByteArray boardsLog() {
-    QFile file(QStringLiteral(BREVANE_TEST_DATA_DIR "/boards.log"));
+    QFile file(QStringLiteral(BREVANE_TEST_DATA_DIR "/boards-console.bin"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// What a terminal shows of boards.log, line by line.
+// What a terminal shows of boards-console.bin, line by line.
 const char16_t* const kBoardsShown = u"*** Booting Zephyr OS build v3.6.0 ***\r\n"
                                      u"[00:00:01.234,000] <inf> main: T=23.5\u00B0C\r\n"
                                      u"W (312) wifi: 5\u00B5s late\r\n"

@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
 
     // A board's coloured console (Zephyr, ESP-IDF, a shell, U-Boot) with Terminal Colours and
     // UTF-8 on, and the same bytes in the dump layout.
-    QFile boards(QStringLiteral(BREVANE_SOURCE_DIR "/tests/data/boards.log"));
+    QFile boards(QStringLiteral(BREVANE_SOURCE_DIR "/tests/data/boards-console.bin"));
     const QByteArray boardsLog = boards.open(QIODevice::ReadOnly) ? boards.readAll() : QByteArray();
     const auto showBoards = [&](const char* file) {
         form->Clear1Click();
