@@ -2,6 +2,7 @@
 #include "receive/panetext.h"
 #include "receive/textmatcher.h"
 #include "support/qtprinters.h"
+#include "support/randombytes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,6 @@ struct Mirror {
         plain += ReadViewLine(bytes, view);
     }
 };
-
-QString randomBytes(qsizetype n, std::mt19937& rng) {
-    QString bytes(n, Qt::Uninitialized);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (QChar& c : bytes)
-        c = QChar(byte(rng));
-    return bytes;
-}
 
 // Appends of every kind in a random order and random sizes, some of them long enough to cross
 // the store's internal boundaries, some starting 16-bit text at an odd offset.

@@ -4,6 +4,7 @@
 #include "receive/bytecodecs.h"
 #include "receive/panetext.h"
 #include "support/qtprinters.h"
+#include "support/randombytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-QString randomBytes(qsizetype n, std::mt19937& rng) {
-    QString bytes(n, Qt::Uninitialized);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (QChar& c : bytes)
-        c = QChar(byte(rng));
-    return bytes;
-}
 
 QString all(const PaneText& text) {
     return text.mid(0, text.size());
